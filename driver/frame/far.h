@@ -1,0 +1,175 @@
+// The far-memory layer: the only way the driver reaches memory.
+//
+// Memory is a segment plus a 16-bit offset; offset arithmetic wraps within
+// the segment, so nothing built from one segment can reach outside its 64 KiB.
+//
+//   Self      the driver's own segment (state, tables, working space)
+//   FarA/FarB two views of host segments (pages, sprites, fonts, blocks)
+//
+// In the 16-bit build FarA is GS and FarB is FS: constructing a view loads
+// the register, so at most one FarA and one FarB may be live at a time, and
+// helpers that look segments up (pages.h) must run before the views that use
+// their answers are made. The host build keeps the same discipline.
+//
+// Hot loops may take a pointer to a run with at(), once the caller has made
+// sure the run does not pass offset 0xFFFF.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the driver's host build assumes a little-endian host"
+#endif
+
+namespace vga13::drv {
+
+#if defined(VGA13_REAL16)
+
+struct Env {};
+template <int R> struct SegSpace;
+template <> struct SegSpace<0> { using Byte = uint8_t __attribute__((address_space(256))); };
+template <> struct SegSpace<1> { using Byte = uint8_t __attribute__((address_space(257))); };
+template <> struct SegSpace<2> { using Byte = uint8_t; };
+
+inline uint16_t driverSegment(Env&) {
+  uint16_t cs;
+  asm volatile("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+#else
+
+// What the host build of the driver is given for one call. The driver keeps
+// no pointer to it beyond the call.
+struct Env {
+  uint8_t* mem;  // the whole real-mode address space
+  uint16_t cs;   // the driver's own segment (the segment it was called in)
+  void* host;    // opaque to the driver, handed back to the hooks below
+  // Writes one byte to an I/O port (the VGA DAC).
+  void (*out)(void* host, uint16_t port, uint8_t value);
+  // Far-calls seg:off with the given argument words (first argument first);
+  // ds is the data segment the callee sees. Returns DX:AX.
+  uint32_t (*farCall)(void* host, uint16_t seg, uint16_t off, const uint16_t* args,
+                      unsigned count, uint16_t ds);
+  uint16_t callerDs;  // the caller's DS at entry
+};
+template <int R> struct SegSpace { using Byte = uint8_t; };
+
+inline uint16_t driverSegment(Env& e) { return e.cs; }
+
+#endif
+
+// A view of one segment. R selects the segment register in the 16-bit build
+// (0 = GS, 1 = FS, 2 = DS: the driver's own segment).
+template <int R>
+class Seg {
+ public:
+  using Byte = typename SegSpace<R>::Byte;
+  using Ptr = Byte*;
+
+#if defined(VGA13_REAL16)
+  Seg(Env&, uint16_t seg) : seg_(seg) {
+    if constexpr (R == 0) asm volatile("movw %0, %%gs" ::"r"(seg) : "memory");
+    if constexpr (R == 1) asm volatile("movw %0, %%fs" ::"r"(seg) : "memory");
+  }
+  Ptr at(uint16_t off) const { return reinterpret_cast<Ptr>(static_cast<uintptr_t>(off)); }
+#else
+  Seg(Env& e, uint16_t seg) : base_(e.mem + (uint32_t(seg) << 4)), seg_(seg) {}
+  Ptr at(uint16_t off) const { return base_ + off; }
+#endif
+
+  uint16_t seg() const { return seg_; }
+  uint8_t rd8(uint16_t off) const { return *at(off); }
+  void wr8(uint16_t off, uint8_t v) const { *at(off) = v; }
+  // Word access wraps within the segment: the word at 0xFFFF is made of the
+  // bytes at 0xFFFF and 0x0000.
+  uint16_t rd16(uint16_t off) const {
+    return uint16_t(rd8(off) | (rd8(uint16_t(off + 1)) << 8));
+  }
+  void wr16(uint16_t off, uint16_t v) const {
+    wr8(off, uint8_t(v));
+    wr8(uint16_t(off + 1), uint8_t(v >> 8));
+  }
+
+ private:
+#if !defined(VGA13_REAL16)
+  uint8_t* base_;
+#endif
+  uint16_t seg_;
+};
+
+using FarA = Seg<0>;
+using FarB = Seg<1>;
+
+// The driver's own segment.
+class Self : public Seg<2> {
+ public:
+  explicit Self(Env& e) : Seg<2>(e, driverSegment(e)) {}
+};
+
+// A far pointer as it lies in memory: offset word, then segment word.
+struct FarPtr {
+  uint16_t off;
+  uint16_t seg;
+  bool null() const { return off == 0 && seg == 0; }
+};
+
+template <int R>
+inline FarPtr readFarPtr(const Seg<R>& s, uint16_t off) {
+  return FarPtr{s.rd16(off), s.rd16(uint16_t(off + 2))};
+}
+
+// --- Runs -----------------------------------------------------------------
+// The caller guarantees that every run stays below offset 0x10000 of its
+// segment.
+
+template <class P>
+inline void fillRun(P dst, uint8_t v, uint16_t n) {
+#if defined(VGA13_REAL16)
+  for (uint16_t i = 0; i < n; ++i) dst[i] = v;
+#else
+  __builtin_memset(dst, v, n);
+#endif
+}
+
+// Copies n bytes one at a time in ascending order. Where the destination
+// overlaps the source from above, bytes already written are read again.
+template <class D, class S>
+inline void copyRun8(D dst, S src, uint16_t n) {
+#if defined(VGA13_REAL16)
+  for (uint16_t i = 0; i < n; ++i) dst[i] = src[i];
+#else
+  if (dst > src && dst < src + n) {
+    for (uint16_t i = 0; i < n; ++i) dst[i] = src[i];
+  } else {
+    __builtin_memmove(dst, src, n);  // same result as the ascending copy here
+  }
+#endif
+}
+
+// Copies n 16-bit words in ascending order (each word read whole, then
+// written), with the same overlap rule at word granularity.
+template <class D, class S>
+inline void copyRun16(D dst, S src, uint16_t words) {
+#if defined(VGA13_REAL16)
+  for (uint16_t i = 0; i < words; ++i) {
+    uint8_t lo = src[2 * i], hi = src[2 * i + 1];
+    dst[2 * i] = lo;
+    dst[2 * i + 1] = hi;
+  }
+#else
+  uint32_t n = uint32_t(words) * 2;
+  if (dst > src && dst < src + n) {
+    for (uint32_t i = 0; i < n; i += 2) {
+      uint8_t lo = src[i], hi = src[i + 1];
+      dst[i] = lo;
+      dst[i + 1] = hi;
+    }
+  } else {
+    __builtin_memmove(dst, src, n);
+  }
+#endif
+}
+
+}  // namespace vga13::drv

@@ -1,0 +1,36 @@
+// Entries whose subsystems are not built yet. Each returns at once without
+// touching memory; its slot is still bound so that hosts can call it.
+#include "entries.h"
+
+namespace vga13::drv {
+
+#define VGA13_PENDING(name) \
+  uint32_t name(Env&, Args) { return 0; }
+VGA13_PENDING(PutBlock)
+VGA13_PENDING(PutBlockPage0)
+VGA13_PENDING(SetSpriteColors)
+VGA13_PENDING(BuildShadeTable)
+VGA13_PENDING(CopyBlock)
+VGA13_PENDING(DrawPackedSpriteRecolored)
+VGA13_PENDING(DrawLine)
+VGA13_PENDING(DrawSprite)
+VGA13_PENDING(SetRemapPasses)
+VGA13_PENDING(GetBlock)
+VGA13_PENDING(GrabPackedSprite)
+VGA13_PENDING(GrabRunSprite)
+VGA13_PENDING(SetShadowMode)
+VGA13_PENDING(RestoreSpriteClip)
+VGA13_PENDING(DrawPackedSpriteRecoloredMirrored)
+VGA13_PENDING(DrawSpriteMirrored)
+VGA13_PENDING(SaveSpriteClipFull)
+VGA13_PENDING(ShrinkPackedSprite)
+VGA13_PENDING(GetBlockPage0)
+VGA13_PENDING(SetLineClip)
+VGA13_PENDING(SetSpriteClip)
+VGA13_PENDING(SetRemapTable)
+VGA13_PENDING(SetPalette)
+VGA13_PENDING(BlockSize)
+VGA13_PENDING(DrawText)
+#undef VGA13_PENDING
+
+}  // namespace vga13::drv

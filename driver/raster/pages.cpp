@@ -1,0 +1,125 @@
+// Whole pages, single pixels, filled and copied rectangles.
+#include "../frame/entries.h"
+#include "../frame/far.h"
+#include "../frame/pages.h"
+
+namespace vga13::drv {
+namespace {
+
+// 16-bit signed arithmetic as the 16-bit machine does it: wrapping.
+inline int16_t add16(int16_t a, int16_t b) { return int16_t(uint16_t(a) + uint16_t(b)); }
+inline int16_t sub16(int16_t a, int16_t b) { return int16_t(uint16_t(a) - uint16_t(b)); }
+
+}  // namespace
+
+uint32_t CopyPage(Env& e, Args a) {
+  uint16_t src = oddPage(e, a.u(0));
+  uint16_t dst = evenPage(e, a.u(1));
+  if (src == 0 || dst == 0 || src == dst) return 0;
+  FarA s(e, src);
+  FarB d(e, dst);
+  copyRun16(d.at(0), s.at(0), kPageBytes / 2);
+  return 0;
+}
+
+uint32_t ClearPage(Env& e, Args) {
+  FarA page(e, currentEvenPage(e));
+  fillRun(page.at(0), 0, kPageBytes);
+  return 0;
+}
+
+uint32_t GetPixel(Env& e, Args a) {
+  int16_t x = a.i(0), y = a.i(1);
+  if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
+  uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
+  FarA page(e, currentEvenPage(e));
+  return page.rd8(off);
+}
+
+uint32_t PutPixel(Env& e, Args a) {
+  int16_t x = a.i(0), y = a.i(1);
+  if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
+  uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
+  FarA page(e, currentEvenPage(e));
+  page.wr8(off, a.b(2));
+  return 0;
+}
+
+// The far corner is moved into the page; the near corner is not, so a
+// rectangle that starts right of or below the page fills nothing.
+uint32_t FillRect(Env& e, Args a) {
+  int16_t x1 = a.i(0), y1 = a.i(1), x2 = a.i(2), y2 = a.i(3);
+  uint8_t colour = a.b(4);
+  if (x1 >= 320) return 0;
+  if (x1 < 0) x1 = 0;
+  if (y1 >= 200) return 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 < 0) x2 = 0;
+  if (x2 >= 320) x2 = 319;
+  if (y2 < 0) y2 = 0;
+  if (y2 >= 200) y2 = 199;
+  if (x1 > x2 || y1 > y2) return 0;
+  uint16_t width = uint16_t(x2 - x1 + 1);
+  uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
+  FarA page(e, currentEvenPage(e));
+  for (int16_t y = y1; y <= y2; ++y, off = uint16_t(off + kPageWidth)) {
+    fillRun(page.at(off), colour, width);
+  }
+  return 0;
+}
+
+// Parts outside either page are cut away; the copy then runs row by row from
+// the top, each row byte by byte from the left, also where the two
+// rectangles overlap on one page.
+uint32_t CopyRect(Env& e, Args a) {
+  int16_t sx = a.i(0), sy = a.i(1), dx = a.i(2), dy = a.i(3), w = a.i(4), h = a.i(5);
+  if (sx >= 320) return 0;
+  if (sx < 0) {
+    int16_t d = sub16(0, sx);
+    dx = add16(dx, d);
+    w = sub16(w, d);
+    sx = 0;
+  }
+  if (sy >= 200) return 0;
+  if (sy < 0) {
+    int16_t d = sub16(0, sy);
+    dy = add16(dy, d);
+    h = sub16(h, d);
+    sy = 0;
+  }
+  if (dx >= 320) return 0;
+  if (dx < 0) {
+    int16_t d = sub16(0, dx);
+    sx = add16(sx, d);
+    w = sub16(w, d);
+    dx = 0;
+  }
+  if (dy >= 200) return 0;
+  if (dy < 0) {
+    int16_t d = sub16(0, dy);
+    sy = add16(sy, d);
+    h = sub16(h, d);
+    dy = 0;
+  }
+  if (sub16(320, sx) < w) w = sub16(320, sx);
+  if (sub16(320, dx) < w) w = sub16(320, dx);
+  if (sub16(200, sy) < h) h = sub16(200, sy);
+  if (sub16(200, dy) < h) h = sub16(200, dy);
+  if (sx < 0 || sx > 319 || dx < 0 || dx > 319 || sy < 0 || sy > 199 || dy < 0 || dy > 199 ||
+      w < 1 || w > 320 || h < 1 || h > 200)
+    return 0;
+  uint16_t srcSeg = evenPage(e, a.u(6));
+  uint16_t dstSeg = evenPage(e, a.u(7));
+  uint16_t so = uint16_t(rowOffset(e, uint16_t(sy)) + sx);
+  uint16_t dO = uint16_t(rowOffset(e, uint16_t(dy)) + dx);
+  FarA s(e, srcSeg);
+  FarB d(e, dstSeg);
+  for (int16_t row = 0; row < h; ++row) {
+    copyRun8(d.at(dO), s.at(so), uint16_t(w));
+    so = uint16_t(so + kPageWidth);
+    dO = uint16_t(dO + kPageWidth);
+  }
+  return 0;
+}
+
+}  // namespace vga13::drv

@@ -1,0 +1,39 @@
+#include "entry_table.h"
+
+namespace vga13 {
+
+const std::vector<EntryDesc>& entryTable() {
+  static const std::vector<EntryDesc> table = {
+#define VGA13_DESC(slot, name, words, kind) {slot, #name, words, ResultKind::kind},
+      VGA13_SLOT_ENTRIES(VGA13_DESC)
+#undef VGA13_DESC
+  };
+  return table;
+}
+
+const EntryDesc* findEntry(std::string_view name) {
+  for (const EntryDesc& d : entryTable())
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+const EntryDesc* entryAtSlot(unsigned slot) {
+  for (const EntryDesc& d : entryTable())
+    if (d.slot == slot) return &d;
+  return nullptr;
+}
+
+std::string_view slotName(unsigned slot) {
+  static constexpr std::string_view imports[] = {"FontRef",   "PageTable", "CurrentPageRef",
+                                                 "AllocBlock", "HostSlot4", "HostSlot5",
+                                                 "HostSlot6"};
+  if (slot < 7) return imports[slot];
+  if (const EntryDesc* d = entryAtSlot(slot)) return d->name;
+#define VGA13_DATA_NAME(s, name) \
+  if (slot == s) return #name;
+  VGA13_DATA_SLOTS(VGA13_DATA_NAME)
+#undef VGA13_DATA_NAME
+  return {};
+}
+
+}  // namespace vga13

@@ -1,0 +1,262 @@
+#include "host.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "../driver/frame/layout.h"
+#include "../machine/native_cpu.h"
+#include "builtin_image.h"
+
+namespace vga13 {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DriverError("cannot open driver file '" + path + "'");
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+void validateDriver(const MzFile& mz) {
+  const auto& img = mz.image;
+  auto fail = [](const std::string& what) { throw DriverError("not a vga13 driver: " + what); };
+  if (img.size() < layout::kTablesEnd)
+    fail("image of " + std::to_string(img.size()) + " bytes is shorter than the driver's head and tables (" +
+         std::to_string(layout::kTablesEnd) + " bytes)");
+  if (img.size() + layout::kWorkSize > 0x10000)
+    fail("image of " + std::to_string(img.size()) + " bytes leaves no room for the " +
+         std::to_string(layout::kWorkSize) + "-byte working space in one segment");
+  if (img[0] != 0xE9) fail("image does not begin with a near jump");
+  uint16_t count = uint16_t(img[layout::kSlotCount] | img[layout::kSlotCount + 1] << 8);
+  if (count != layout::kSlots) fail("slot count is " + std::to_string(count) + ", not 54");
+  for (unsigned i = 0; i < layout::kFirstExportSlot * 4; ++i)
+    if (img[layout::kSlotTable + i] != 0) fail("import slots 0..6 are not empty");
+  uint16_t workBase = uint16_t(img[layout::kWorkBase] | img[layout::kWorkBase + 1] << 8);
+  if (workBase != img.size())
+    fail("working space recorded at " + std::to_string(workBase) + ", image ends at " +
+         std::to_string(img.size()));
+  if (uint32_t(mz.minExtraParagraphs) * 16 < layout::kWorkSize)
+    fail("minimum extra memory of " + std::to_string(mz.minExtraParagraphs) +
+         " paragraphs does not cover the working space");
+}
+
+Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {
+  MzFile file;
+  if (options.driverFile.empty()) {
+    file = builtinDriver();
+  } else {
+    std::vector<uint8_t> bytes = readFile(options.driverFile);
+    try {
+      file = parseMz(bytes);
+    } catch (const MzError& e) {
+      throw DriverError(options.driverFile + ": " + e.what());
+    }
+  }
+  validateDriver(file);
+  imageSize_ = uint16_t(file.image.size());
+
+  cpu_ = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
+  loadMz(*mem_, file, map::kDriverSegment);
+  cpu_->driverLoaded(map::kDriverSegment);
+  installHostRoutines();
+
+  for (unsigned k = 0; k < map::kPagesMapped; ++k)
+    setPage(k, uint16_t(map::kFirstPageSegment + 0x1000 * k));
+
+  callRegs_.ss = map::kStackSegment;
+  callRegs_.sp = map::kStackTop;
+  callRegs_.ds = callRegs_.es = map::kHostSlotTable.seg;
+  callRegs_.cs = map::kReturnAddress.seg;
+  callRegs_.ip = map::kReturnAddress.off;
+
+  if (options.bind && !bind()) throw DriverError("Bind failed");
+}
+
+Host::~Host() = default;
+
+void Host::installHostRoutines() {
+  heapNext_ = linear(map::kHeapSegment, 0);
+  // AllocBlock(size, 0, 0): a paragraph-aligned block from the heap, or a
+  // null pointer when the heap cannot hold it.
+  routines_.add(map::kAllocBlock, [this](Regs& r) {
+    uint16_t size = mem_->rd16(r.ss, uint16_t(r.sp + 4));
+    uint32_t bytes = (uint32_t(size) + 15) & ~15u;
+    if (bytes == 0) bytes = 16;
+    if (heapNext_ + bytes > map::kHeapEnd) {
+      r.ax = r.dx = 0;
+      return;
+    }
+    r.ax = 0;
+    r.dx = uint16_t(heapNext_ >> 4);
+    heapNext_ += bytes;
+  });
+  for (FarPointer p : {map::kHostSlot4, map::kHostSlot5, map::kHostSlot6})
+    routines_.add(p, [](Regs&) {});
+  // Real code that reaches these addresses finds a far return.
+  for (FarPointer p : {map::kAllocBlock, map::kHostSlot4, map::kHostSlot5, map::kHostSlot6})
+    mem_->wr8(p.seg, p.off, 0xCB);
+}
+
+CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
+  Regs r = callRegs_;
+  for (size_t k = args.size(); k-- > 0;) {
+    r.sp = uint16_t(r.sp - 2);
+    mem_->wr16(r.ss, r.sp, args[k]);
+  }
+  cpu_->farCall(r, entry.seg, entry.off);
+  r.sp = uint16_t(r.sp + 2 * args.size());  // the caller removes its arguments
+  return CallResult{r};
+}
+
+CallResult Host::callSlot(unsigned slot, std::span<const uint16_t> args) {
+  return call(hostSlot(slot), args);
+}
+
+CallResult Host::callEntry(std::string_view name, std::span<const uint16_t> args) {
+  const EntryDesc* d = findEntry(name);
+  if (!d) throw DriverError("unknown entry '" + std::string(name) + "'");
+  if (args.size() != d->words)
+    throw DriverError(std::string(name) + " takes " + std::to_string(d->words) +
+                      " argument words, not " + std::to_string(args.size()));
+  return callSlot(d->slot, args);
+}
+
+EntryQueryAnswer Host::entryQuery() {
+  CallResult r = call(FarPointer{layout::kEntryQuery, map::kDriverSegment}, {});
+  return {r.regs.bx, r.regs.ax};
+}
+
+CallResult Host::callBind(FarPointer table) {
+  EntryQueryAnswer q = entryQuery();
+  return call(FarPointer{q.bindOffset, map::kDriverSegment}, {table.off, table.seg});
+}
+
+bool Host::bind() {
+  setHostSlot(0, map::kFontPointer);
+  setHostSlot(1, map::kPageTable);
+  setHostSlot(2, map::kCurrentPage);
+  setHostSlot(3, map::kAllocBlock);
+  setHostSlot(4, map::kHostSlot4);
+  setHostSlot(5, map::kHostSlot5);
+  setHostSlot(6, map::kHostSlot6);
+  return !callBind(map::kHostSlotTable).carry();
+}
+
+FarPointer Host::hostSlot(unsigned slot) const {
+  return mem_->rdFar(map::kHostSlotTable.seg, uint16_t(map::kHostSlotTable.off + 4 * slot));
+}
+
+void Host::setHostSlot(unsigned slot, FarPointer p) {
+  mem_->wrFar(map::kHostSlotTable.seg, uint16_t(map::kHostSlotTable.off + 4 * slot), p);
+}
+
+FarPointer Host::driverSlot(unsigned slot) const {
+  return mem_->rdFar(map::kDriverSegment, layout::slotOffset(slot));
+}
+
+void Host::setPage(unsigned n, uint16_t segment) {
+  mem_->wr16(map::kPageTable.seg, uint16_t(map::kPageTable.off + 2 * (n & 31)), segment);
+}
+
+uint16_t Host::page(unsigned n) const {
+  return mem_->rd16(map::kPageTable.seg, uint16_t(map::kPageTable.off + 2 * (n & 31)));
+}
+
+void Host::setCurrentPage(uint16_t n) { mem_->wr16(map::kCurrentPage.seg, map::kCurrentPage.off, n); }
+uint16_t Host::currentPage() const { return mem_->rd16(map::kCurrentPage.seg, map::kCurrentPage.off); }
+void Host::setFont(FarPointer font) { mem_->wrFar(map::kFontPointer.seg, map::kFontPointer.off, font); }
+FarPointer Host::font() const { return mem_->rdFar(map::kFontPointer.seg, map::kFontPointer.off); }
+
+std::span<uint8_t> Host::pageBytes(unsigned n) { return mem_->range(linear(page(n), 0), 64000); }
+
+FarPointer Host::remapTable() const {
+  return {uint16_t(imageSize_ + layout::kRemapTableRel), map::kDriverSegment};
+}
+FarPointer Host::spriteColorTable() const {
+  return {uint16_t(imageSize_ + layout::kSpriteColorTableRel), map::kDriverSegment};
+}
+
+// --- Typed entries -----------------------------------------------------------
+
+#define U(v) static_cast<uint16_t>(v)
+
+void Host::copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
+                    uint16_t srcPage, uint16_t dstPage) {
+  slot(7, {U(sx), U(sy), U(dx), U(dy), U(w), U(h), srcPage, dstPage});
+}
+void Host::putBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  slot(8, {U(c), U(r), U(w), U(h), b.off, b.seg});
+}
+void Host::putBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  slot(9, {U(c), U(r), U(w), U(h), b.off, b.seg});
+}
+void Host::copyPage(uint16_t src, uint16_t dst) { slot(10, {src, dst}); }
+void Host::setSpriteColors(FarPointer c) { slot(11, {c.off, c.seg}); }
+FarPointer Host::buildShadeTable(FarPointer pal, FarPointer copy, uint16_t ref, uint16_t factor) {
+  return slot(12, {pal.off, pal.seg, copy.off, copy.seg, ref, factor}).pointer();
+}
+void Host::copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h,
+                     uint16_t srcPage, uint16_t dstPage) {
+  slot(13, {U(sc), U(sr), U(dc), U(dr), U(w), U(h), srcPage, dstPage});
+}
+void Host::clearPage() { slot(14, {}); }
+void Host::drawPackedSpriteRecolored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  slot(15, {page, s.off, s.seg, U(x), U(y)});
+}
+void Host::drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+  slot(17, {U(x1), U(y1), U(x2), U(y2), colour});
+}
+void Host::drawSprite(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  slot(18, {page, s.off, s.seg, U(x), U(y)});
+}
+uint16_t Host::setRemapPasses(uint16_t passes) { return slot(21, {passes}).ax(); }
+void Host::fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
+  slot(22, {U(x1), U(y1), U(x2), U(y2), colour});
+}
+uint16_t Host::getPixel(int16_t x, int16_t y) { return slot(23, {U(x), U(y)}).ax(); }
+uint16_t Host::getBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  return slot(26, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
+}
+FarPointer Host::grabPackedSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+  return slot(27, {x, y, w, h}).pointer();
+}
+FarPointer Host::grabRunSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+  return slot(28, {x, y, w, h}).pointer();
+}
+uint16_t Host::setShadowMode(uint16_t mode) { return slot(31, {mode}).ax(); }
+void Host::putPixel(int16_t x, int16_t y, uint16_t colour) { slot(36, {U(x), U(y), colour}); }
+void Host::restoreSpriteClip() { slot(37, {}); }
+void Host::drawPackedSpriteRecoloredMirrored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  slot(38, {page, s.off, s.seg, U(x), U(y)});
+}
+void Host::drawSpriteMirrored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  slot(39, {page, s.off, s.seg, U(x), U(y)});
+}
+void Host::saveSpriteClipFull() { slot(41, {}); }
+void Host::shrinkPackedSprite(FarPointer src, FarPointer dst) {
+  slot(43, {src.off, src.seg, dst.off, dst.seg});
+}
+uint16_t Host::getBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  return slot(44, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
+}
+void Host::setLineClip(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
+  slot(45, {U(xmin), U(ymin), U(xmax), U(ymax)});
+}
+void Host::setSpriteClip(int16_t l, int16_t r, int16_t t, int16_t b) {
+  slot(46, {U(l), U(r), U(t), U(b)});
+}
+FarPointer Host::setRemapTable(FarPointer t) { return slot(47, {t.off, t.seg}).pointer(); }
+void Host::setPalette(FarPointer p, uint16_t first, uint16_t last) {
+  slot(48, {p.off, p.seg, first, last});
+}
+FarPointer Host::zeroQuery() { return slot(49, {}).pointer(); }
+uint16_t Host::blockSize(int16_t w, int16_t h) { return slot(51, {U(w), U(h)}).ax(); }
+void Host::drawText(FarPointer t, int16_t x, int16_t y, uint16_t fg, uint16_t bg) {
+  slot(52, {t.off, t.seg, U(x), U(y), fg, bg});
+}
+
+#undef U
+
+}  // namespace vga13

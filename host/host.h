@@ -1,0 +1,160 @@
+// The C++ host API: loads the driver into a stand-in real-mode PC, binds it,
+// owns the page table, the current page number and the font pointer, and
+// calls the driver's entries through the bound slots and the CPU.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../machine/address_space.h"
+#include "../machine/cpu.h"
+#include "../machine/dac.h"
+#include "../machine/mz.h"
+#include "entry_table.h"
+#include "memory_map.h"
+
+namespace vga13 {
+
+enum class CpuKind { Native };
+
+struct DriverError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct HostOptions {
+  CpuKind cpu = CpuKind::Native;
+  std::string driverFile;  // empty: the image built into the library
+  bool bind = true;        // fill host slots 0..6 and Bind on construction
+};
+
+struct CallResult {
+  Regs regs;  // the registers after the call
+  uint16_t ax() const { return regs.ax; }
+  uint16_t dx() const { return regs.dx; }
+  uint32_t dxax() const { return (uint32_t(regs.dx) << 16) | regs.ax; }
+  FarPointer pointer() const { return {regs.ax, regs.dx}; }
+  bool carry() const { return regs.carry(); }
+};
+
+struct EntryQueryAnswer {
+  uint16_t paragraphs;  // BX
+  uint16_t bindOffset;  // AX
+};
+
+// Checks that an MZ file carries a driver image this host can load; throws
+// DriverError saying what is wrong.
+void validateDriver(const MzFile& mz);
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  AddressSpace& mem() { return *mem_; }
+  Dac& dac() { return dac_; }
+  Cpu& cpu() { return *cpu_; }
+  HostRoutines& routines() { return routines_; }
+  uint16_t driverSegment() const { return map::kDriverSegment; }
+  uint16_t imageSize() const { return imageSize_; }
+
+  // The registers every call starts from (SS:SP, DS, ES, the other registers);
+  // tests may fill them with garbage.
+  Regs& callRegs() { return callRegs_; }
+
+  // --- Binary interface -----------------------------------------------------
+  // Far-calls seg:off with argument words (first argument first) pushed
+  // under the calling convention, starting from callRegs().
+  CallResult call(FarPointer entry, std::span<const uint16_t> args);
+  CallResult call(FarPointer entry, std::initializer_list<uint16_t> args) {
+    return call(entry, std::span<const uint16_t>(args.begin(), args.size()));
+  }
+  // Calls the far pointer in the host's slot table.
+  CallResult callSlot(unsigned slot, std::span<const uint16_t> args);
+  CallResult callSlot(unsigned slot, std::initializer_list<uint16_t> args) {
+    return callSlot(slot, std::span<const uint16_t>(args.begin(), args.size()));
+  }
+  // By entry name, checking the argument count; throws DriverError.
+  CallResult callEntry(std::string_view name, std::span<const uint16_t> args);
+
+  EntryQueryAnswer entryQuery();
+  // Fills host slots 0..6 with the host's pointers, then calls Bind with the
+  // host slot table. Returns whether Bind succeeded.
+  bool bind();
+  // Calls Bind on the slot table as it stands.
+  CallResult callBind(FarPointer table);
+
+  FarPointer hostSlot(unsigned slot) const;
+  void setHostSlot(unsigned slot, FarPointer p);
+  FarPointer driverSlot(unsigned slot) const;
+
+  // --- Host data -----------------------------------------------------------
+  void setPage(unsigned n, uint16_t segment);
+  uint16_t page(unsigned n) const;
+  void setCurrentPage(uint16_t n);
+  uint16_t currentPage() const;
+  void setFont(FarPointer font);
+  FarPointer font() const;
+  // The 64,000 bytes of the page at PageTable word n.
+  std::span<uint8_t> pageBytes(unsigned n);
+  // The driver's working space and its tables.
+  FarPointer remapTable() const;
+  FarPointer spriteColorTable() const;
+
+  // --- Typed entries ---------------------------------------------------------
+  void copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
+                uint16_t srcPage, uint16_t dstPage);
+  void putBlock(int16_t col, int16_t row, int16_t w, int16_t h, FarPointer block);
+  void putBlockPage0(int16_t col, int16_t row, int16_t w, int16_t h, FarPointer block);
+  void copyPage(uint16_t src, uint16_t dst);
+  void setSpriteColors(FarPointer colors);
+  FarPointer buildShadeTable(FarPointer palette, FarPointer copy, uint16_t reference,
+                             uint16_t factor);
+  void copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h,
+                 uint16_t srcPage, uint16_t dstPage);
+  void clearPage();
+  void drawPackedSpriteRecolored(uint16_t page, FarPointer sprite, int16_t x, int16_t y);
+  void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour);
+  void drawSprite(uint16_t page, FarPointer sprite, int16_t x, int16_t y);
+  uint16_t setRemapPasses(uint16_t passes);
+  void fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour);
+  uint16_t getPixel(int16_t x, int16_t y);
+  uint16_t getBlock(int16_t col, int16_t row, int16_t w, int16_t h, FarPointer block);
+  FarPointer grabPackedSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h);
+  FarPointer grabRunSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h);
+  uint16_t setShadowMode(uint16_t mode);
+  void putPixel(int16_t x, int16_t y, uint16_t colour);
+  void restoreSpriteClip();
+  void drawPackedSpriteRecoloredMirrored(uint16_t page, FarPointer sprite, int16_t x, int16_t y);
+  void drawSpriteMirrored(uint16_t page, FarPointer sprite, int16_t x, int16_t y);
+  void saveSpriteClipFull();
+  void shrinkPackedSprite(FarPointer src, FarPointer dst);
+  uint16_t getBlockPage0(int16_t col, int16_t row, int16_t w, int16_t h, FarPointer block);
+  void setLineClip(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax);
+  void setSpriteClip(int16_t left, int16_t right, int16_t top, int16_t bottom);
+  FarPointer setRemapTable(FarPointer table);
+  void setPalette(FarPointer palette, uint16_t first, uint16_t last);
+  FarPointer zeroQuery();
+  uint16_t blockSize(int16_t w, int16_t h);
+  void drawText(FarPointer text, int16_t x, int16_t y, uint16_t fg, uint16_t bg);
+
+ private:
+  void installHostRoutines();
+  CallResult slot(unsigned s, std::initializer_list<uint16_t> args) { return callSlot(s, args); }
+
+  std::unique_ptr<AddressSpace> mem_;
+  Dac dac_;
+  HostRoutines routines_;
+  std::unique_ptr<Cpu> cpu_;
+  Regs callRegs_;
+  uint16_t imageSize_ = 0;
+  uint32_t heapNext_ = 0;
+};
+
+}  // namespace vga13

@@ -1,0 +1,142 @@
+#include "native_cpu.h"
+
+#include <cstdio>
+
+#include "../driver/frame/entries.h"
+#include "../driver/frame/layout.h"
+
+namespace vga13 {
+namespace {
+
+struct EntryInfo {
+  uint8_t slot;  // 0xFE for EntryQuery, 0xFF for Bind
+  drv::EntryFn fn;
+  uint8_t words;
+  ResultKind kind;
+};
+
+constexpr EntryInfo kEntries[] = {
+    {0xFE, drv::EntryQuery, 0, ResultKind::EntryQuery},
+    {0xFF, drv::Bind, 2, ResultKind::Carry},
+#define VGA13_ENTRY_INFO(slot, name, words, kind) {slot, drv::name, words, ResultKind::kind},
+    VGA13_SLOT_ENTRIES(VGA13_ENTRY_INFO)
+#undef VGA13_ENTRY_INFO
+};
+constexpr unsigned kEntryCount = sizeof kEntries / sizeof kEntries[0];
+static_assert(kEntryCount < 0xFF);
+
+std::string where(uint16_t seg, uint16_t off) { return toString(FarPointer{off, seg}); }
+
+}  // namespace
+
+NativeCpu::NativeCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports)
+    : mem_(mem), routines_(routines), ports_(ports) {
+  dispatch_.fill(0xFF);
+}
+
+void NativeCpu::driverLoaded(uint16_t segment) {
+  driverSeg_ = segment;
+  loaded_ = true;
+  dispatch_.fill(0xFF);
+  for (unsigned i = 0; i < kEntryCount; ++i) {
+    const EntryInfo& e = kEntries[i];
+    uint16_t off;
+    if (e.slot == 0xFE)
+      off = layout::kEntryQuery;
+    else if (e.slot == 0xFF)
+      off = mem_.rd16(segment, layout::kBindOffset);
+    else
+      off = mem_.rd16(segment, layout::slotOffset(e.slot));
+    if (off != 0 || e.slot == 0xFE) dispatch_[off] = uint8_t(i);
+  }
+}
+
+void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
+  if (depth_ > 8) throw CpuError("far calls nested too deeply at " + where(seg, off));
+  // The far return address.
+  regs.sp = uint16_t(regs.sp - 4);
+  mem_.wr16(regs.ss, regs.sp, regs.ip);
+  mem_.wr16(regs.ss, uint16_t(regs.sp + 2), regs.cs);
+  struct Pop {
+    Regs& r;
+    ~Pop() { r.sp = uint16_t(r.sp + 4); }
+  } pop{regs};
+
+  if (const HostRoutines::Routine* r = routines_.find(seg, off)) {
+    ++depth_;
+    struct Leave {
+      unsigned& d;
+      ~Leave() { --d; }
+    } leave{depth_};
+    (*r)(regs);
+    return;
+  }
+  if (!loaded_ || seg != driverSeg_ || dispatch_[off] == 0xFF)
+    throw CpuError("no code at " + where(seg, off) + " for the native CPU");
+
+  const EntryInfo& entry = kEntries[dispatch_[off]];
+  uint16_t args[8] = {};
+  for (unsigned k = 0; k < entry.words; ++k)
+    args[k] = mem_.rd16(regs.ss, uint16_t(regs.sp + 4 + 2 * k));
+
+  drv::Env env{mem_.data(), seg, this, &NativeCpu::portOut, &NativeCpu::driverFarCall, regs.ds};
+  Regs* outer = current_;
+  current_ = &regs;
+  ++depth_;
+  uint32_t result;
+  try {
+    result = entry.fn(env, drv::Args{args});
+  } catch (...) {
+    current_ = outer;
+    --depth_;
+    throw;
+  }
+  current_ = outer;
+  --depth_;
+
+  switch (entry.kind) {
+    case ResultKind::None:
+      break;
+    case ResultKind::Ax:
+    case ResultKind::AxClobbered:
+      regs.ax = uint16_t(result);
+      break;
+    case ResultKind::DxAx:
+      regs.ax = uint16_t(result);
+      regs.dx = uint16_t(result >> 16);
+      break;
+    case ResultKind::Carry:
+      regs.flags = uint16_t(result ? (regs.flags | kFlagCarry) : (regs.flags & ~kFlagCarry));
+      break;
+    case ResultKind::EntryQuery:
+      regs.ax = uint16_t(result);
+      regs.bx = uint16_t(result >> 16);
+      break;
+  }
+  regs.flags &= uint16_t(~kFlagDirection);
+}
+
+void NativeCpu::portOut(void* self, uint16_t port, uint8_t value) {
+  static_cast<NativeCpu*>(self)->ports_.out(port, value);
+}
+
+uint32_t NativeCpu::driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args,
+                                  unsigned count, uint16_t ds) {
+  auto* cpu = static_cast<NativeCpu*>(self);
+  if (!cpu->current_) throw CpuError("driver far call outside a call");
+  Regs r = *cpu->current_;
+  // The driver's own stack lies below the caller's arguments and return
+  // address; leave room for what a real entry would have pushed.
+  r.sp = uint16_t(r.sp - 64);
+  for (unsigned k = count; k-- > 0;) {
+    r.sp = uint16_t(r.sp - 2);
+    cpu->mem_.wr16(r.ss, r.sp, args[k]);
+  }
+  r.ds = ds;
+  r.cs = cpu->driverSeg_;
+  r.ip = 0;
+  cpu->farCall(r, seg, off);
+  return (uint32_t(r.dx) << 16) | r.ax;
+}
+
+}  // namespace vga13

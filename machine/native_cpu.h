@@ -1,0 +1,40 @@
+// The native CPU: performs far calls into the host build of the driver by
+// dispatching the called offset to the driver's C++ entry bound there.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "address_space.h"
+#include "cpu.h"
+
+namespace vga13 {
+
+class NativeCpu : public Cpu {
+ public:
+  NativeCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports);
+  const char* name() const override { return "native"; }
+  // Reads the entry offsets from the freshly loaded image: EntryQuery at 0,
+  // Bind where the image says, slot i's entry at the offset in slot i.
+  void driverLoaded(uint16_t segment) override;
+  void farCall(Regs& regs, uint16_t seg, uint16_t off) override;
+
+  // Bridges for the driver's hooks.
+  static void portOut(void* self, uint16_t port, uint8_t value);
+  static uint32_t driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args,
+                                unsigned count, uint16_t ds);
+
+ private:
+  AddressSpace& mem_;
+  HostRoutines& routines_;
+  PortSink& ports_;
+  uint16_t driverSeg_ = 0;
+  bool loaded_ = false;
+  // Entry index (into the entry list) for each offset of the driver's
+  // segment; 0xFF where there is none.
+  std::array<uint8_t, 0x10000> dispatch_{};
+  Regs* current_ = nullptr;  // the registers of the call under way
+  unsigned depth_ = 0;
+};
+
+}  // namespace vga13

@@ -1,0 +1,16 @@
+// The built-in demo scene.
+#pragma once
+
+#include <string>
+
+#include "../host/host.h"
+
+namespace vga13 {
+
+// Draws the demo scene on page 0 of the host.
+void drawDemo(Host& host);
+
+// Draws the scene on a fresh host and writes page 0 to a PNG file.
+void renderDemo(const std::string& pngPath, HostOptions options = {});
+
+}  // namespace vga13

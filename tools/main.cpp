@@ -1,0 +1,88 @@
+// vga13: runs scripts of driver calls and renders pages as PNG.
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "../host/builtin_image.h"
+#include "../host/host.h"
+#include "demo.h"
+#include "script.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  vga13 run [--cpu native] [--driver FILE] SCRIPT   run a script of driver calls\n"
+    "  vga13 demo [OUT.png]                              render the demo scene (default demo.png)\n"
+    "  vga13 write-driver FILE                           write the driver file\n";
+
+int usage() {
+  std::cerr << kUsage;
+  return 2;
+}
+
+bool parseCpu(const std::string& name, vga13::CpuKind& kind) {
+  if (name == "native") {
+    kind = vga13::CpuKind::Native;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::cout << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  try {
+    const std::string cmd = args[0];
+    vga13::HostOptions options;
+    std::vector<std::string> rest;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i] == "--cpu" && i + 1 < args.size()) {
+        if (!parseCpu(args[++i], options.cpu)) {
+          std::cerr << "vga13: unknown CPU '" << args[i] << "' (known: native)\n";
+          return 2;
+        }
+      } else if (args[i] == "--driver" && i + 1 < args.size()) {
+        options.driverFile = args[++i];
+      } else {
+        rest.push_back(args[i]);
+      }
+    }
+    if (cmd == "run") {
+      if (rest.size() != 1) return usage();
+      vga13::Host host(options);
+      vga13::runScriptFile(host, rest[0], std::cout);
+      return 0;
+    }
+    if (cmd == "demo") {
+      if (rest.size() > 1) return usage();
+      std::string out = rest.empty() ? "demo.png" : rest[0];
+      vga13::renderDemo(out, options);
+      std::cout << "wrote " << out << "\n";
+      return 0;
+    }
+    if (cmd == "write-driver") {
+      if (rest.size() != 1) return usage();
+      std::vector<uint8_t> file = vga13::builtinDriverFile();
+      std::ofstream o(rest[0], std::ios::binary);
+      o.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+      if (!o) {
+        std::cerr << "vga13: cannot write '" << rest[0] << "'\n";
+        return 1;
+      }
+      return 0;
+    }
+    return usage();
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "vga13: " << e.what() << "\n";
+    return 1;
+  }
+}

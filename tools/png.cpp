@@ -1,0 +1,84 @@
+#include "png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace vga13 {
+namespace {
+
+struct File {
+  std::FILE* f;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+};
+
+[[noreturn]] void pngFail(png_structp, png_const_charp msg) { throw PngError(msg); }
+void pngWarn(png_structp, png_const_charp) {}
+
+}  // namespace
+
+void writePagePng(const std::string& path, std::span<const uint8_t> page,
+                  const std::array<uint8_t, 768>& dac) {
+  if (page.size() != 64000) throw PngError("a page is 64000 bytes");
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) throw PngError("cannot write '" + path + "'");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  struct Cleanup {
+    png_structp* p;
+    png_infop* i;
+    ~Cleanup() { png_destroy_write_struct(p, i); }
+  } cleanup{&png, &info};
+  if (!info) throw PngError("out of memory");
+  png_init_io(png, file.f);
+  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i].red = scaleIntensity(dac[3 * i]);
+    colours[i].green = scaleIntensity(dac[3 * i + 1]);
+    colours[i].blue = scaleIntensity(dac[3 * i + 2]);
+  }
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < 200; ++y) png_write_row(png, page.data() + 320 * y);
+  png_write_end(png, nullptr);
+  if (std::fflush(file.f) != 0) throw PngError("cannot write '" + path + "'");
+}
+
+IndexedImage readIndexedPng(const std::string& path) {
+  File file{std::fopen(path.c_str(), "rb")};
+  if (!file.f) throw PngError("cannot read '" + path + "'");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  struct Cleanup {
+    png_structp* p;
+    png_infop* i;
+    ~Cleanup() { png_destroy_read_struct(p, i, nullptr); }
+  } cleanup{&png, &info};
+  if (!info) throw PngError("out of memory");
+  png_init_io(png, file.f);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
+    throw PngError("'" + path + "' is not an 8-bit indexed PNG");
+  IndexedImage img;
+  img.width = png_get_image_width(png, info);
+  img.height = png_get_image_height(png, info);
+  img.pixels.resize(size_t(img.width) * img.height);
+  for (unsigned y = 0; y < img.height; ++y) png_read_row(png, img.pixels.data() + y * img.width, nullptr);
+  png_colorp pal = nullptr;
+  int n = 0;
+  png_get_PLTE(png, info, &pal, &n);
+  for (int i = 0; i < n; ++i) {
+    img.palette.push_back(pal[i].red);
+    img.palette.push_back(pal[i].green);
+    img.palette.push_back(pal[i].blue);
+  }
+  return img;
+}
+
+}  // namespace vga13

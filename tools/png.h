@@ -1,0 +1,33 @@
+// Pages as indexed PNG images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vga13 {
+
+struct PngError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Writes a 320x200 page as an 8-bit indexed PNG whose palette is the given
+// 6-bit DAC palette, each intensity v scaled to 8 bits as v*255/63, rounded.
+void writePagePng(const std::string& path, std::span<const uint8_t> page,
+                  const std::array<uint8_t, 768>& dacPalette);
+
+// Reads an 8-bit indexed PNG of any size back (for tests): pixels row-major
+// and the palette as 8-bit triples.
+struct IndexedImage {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> palette;
+};
+IndexedImage readIndexedPng(const std::string& path);
+
+constexpr uint8_t scaleIntensity(uint8_t v) { return uint8_t((unsigned(v & 63) * 255 + 31) / 63); }
+
+}  // namespace vga13

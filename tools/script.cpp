@@ -1,0 +1,221 @@
+#include "script.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "png.h"
+
+namespace vga13 {
+namespace {
+
+struct BadLine : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::string code = line.substr(0, line.find('#'));
+  std::istringstream in(code);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// A number: decimal 0..65535, or -32768..-1 as 16-bit two's complement, or
+// hexadecimal with 0x.
+uint16_t number(const std::string& s) {
+  auto bad = [&] { return BadLine("bad number '" + s + "'"); };
+  if (s.empty()) throw bad();
+  size_t i = 0;
+  bool negative = false;
+  if (s[0] == '-') {
+    negative = true;
+    i = 1;
+  }
+  unsigned base = 10;
+  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= s.size()) throw bad();
+  uint32_t v = 0;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    unsigned d;
+    if (c >= '0' && c <= '9') d = unsigned(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
+    else throw bad();
+    v = v * base + d;
+    if (v > 0xFFFF) throw BadLine("number '" + s + "' does not fit in 16 bits");
+  }
+  if (negative) {
+    if (v > 0x8000) throw BadLine("number '" + s + "' does not fit in 16 bits");
+    v = (0x10000 - v) & 0xFFFF;
+  }
+  return uint16_t(v);
+}
+
+uint8_t byteValue(const std::string& s) {
+  uint16_t v = number(s);
+  if (v > 0xFF && v < 0xFF80) throw BadLine("byte value '" + s + "' is out of range");
+  return uint8_t(v);
+}
+
+bool isAddress(const std::string& s) { return s.find(':') != std::string::npos; }
+
+FarPointer address(const std::string& s) {
+  size_t colon = s.find(':');
+  if (colon == std::string::npos) throw BadLine("bad address '" + s + "' (expected SEG:OFF)");
+  return FarPointer{number(s.substr(colon + 1)), number(s.substr(0, colon))};
+}
+
+// The linear range of count bytes at an address, checked against the end of
+// the address space.
+uint32_t checkedRange(const FarPointer& at, uint32_t count) {
+  uint32_t lin = at.linear();
+  if (count > AddressSpace::size() - lin)
+    throw BadLine("range of " + std::to_string(count) + " bytes at " + toString(at) +
+                  " leaves the address space");
+  return lin;
+}
+
+void expectCount(const std::vector<std::string>& w, size_t n, const char* usage) {
+  if (w.size() != n) throw BadLine(std::string("wrong number of arguments; usage: ") + usage);
+}
+
+std::string hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir)
+    : host_(host), out_(out), base_(std::move(baseDir)) {}
+
+std::filesystem::path ScriptRunner::resolve(const std::string& file) const {
+  std::filesystem::path p(file);
+  return p.is_absolute() ? p : base_ / p;
+}
+
+void ScriptRunner::runLine(const std::string& line) {
+  std::vector<std::string> w = words(line);
+  if (w.empty()) return;
+  const std::string& cmd = w[0];
+  AddressSpace& mem = host_.mem();
+
+  if (cmd == "page") {
+    expectCount(w, 3, "page N SEG");
+    uint16_t n = number(w[1]);
+    if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
+    host_.setPage(n, number(w[2]));
+  } else if (cmd == "current") {
+    expectCount(w, 2, "current N");
+    host_.setCurrentPage(number(w[1]));
+  } else if (cmd == "font") {
+    expectCount(w, 2, "font SEG:OFF");
+    host_.setFont(address(w[1]));
+  } else if (cmd == "poke" || cmd == "pokew") {
+    if (w.size() < 3) throw BadLine("wrong number of arguments; usage: " + cmd + " SEG:OFF VALUE...");
+    FarPointer at = address(w[1]);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 2; i < w.size(); ++i) {
+      if (cmd == "poke") {
+        bytes.push_back(byteValue(w[i]));
+      } else {
+        uint16_t v = number(w[i]);
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+      }
+    }
+    mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
+  } else if (cmd == "fill") {
+    expectCount(w, 4, "fill SEG:OFF COUNT B");
+    FarPointer at = address(w[1]);
+    uint16_t count = number(w[2]);
+    mem.fill(checkedRange(at, count), count, byteValue(w[3]));
+  } else if (cmd == "load") {
+    expectCount(w, 3, "load SEG:OFF FILE");
+    FarPointer at = address(w[1]);
+    std::ifstream in(resolve(w[2]), std::ios::binary);
+    if (!in) throw BadLine("cannot read '" + resolve(w[2]).string() + "'");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() > AddressSpace::size())
+      throw BadLine("'" + w[2] + "' is larger than the address space");
+    mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
+  } else if (cmd == "call") {
+    if (w.size() < 2) throw BadLine("wrong number of arguments; usage: call ENTRY ARG...");
+    const EntryDesc* d = findEntry(w[1]);
+    if (!d) throw BadLine("unknown entry '" + w[1] + "'");
+    std::vector<uint16_t> args;
+    for (size_t i = 2; i < w.size(); ++i) {
+      if (isAddress(w[i])) {
+        FarPointer p = address(w[i]);
+        args.push_back(p.off);
+        args.push_back(p.seg);
+      } else {
+        args.push_back(number(w[i]));
+      }
+    }
+    if (args.size() != d->words)
+      throw BadLine(std::string(d->name) + " takes " + std::to_string(d->words) +
+                    " argument words, got " + std::to_string(args.size()) +
+                    " (an address counts as two)");
+    CallResult r = host_.callSlot(d->slot, args);
+    out_ << d->name << " AX=" << hex4(r.ax()) << " DX=" << hex4(r.dx())
+         << " CF=" << (r.carry() ? 1 : 0) << "\n";
+  } else if (cmd == "dump") {
+    expectCount(w, 4, "dump SEG:OFF COUNT FILE");
+    FarPointer at = address(w[1]);
+    uint16_t count = number(w[2]);
+    auto bytes = mem.range(checkedRange(at, count), count);
+    std::ofstream o(resolve(w[3]), std::ios::binary);
+    o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!o) throw BadLine("cannot write '" + resolve(w[3]).string() + "'");
+  } else if (cmd == "png") {
+    expectCount(w, 3, "png N FILE");
+    uint16_t n = number(w[1]);
+    if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
+    try {
+      writePagePng(resolve(w[2]).string(), host_.pageBytes(n), host_.dac().state());
+    } catch (const PngError& e) {
+      throw BadLine(e.what());
+    }
+  } else if (cmd == "dac") {
+    expectCount(w, 2, "dac FILE");
+    std::ofstream o(resolve(w[1]), std::ios::binary);
+    const auto& s = host_.dac().state();
+    o.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size()));
+    if (!o) throw BadLine("cannot write '" + resolve(w[1]).string() + "'");
+  } else {
+    throw BadLine("unknown command '" + cmd + "'");
+  }
+}
+
+void ScriptRunner::run(std::istream& in, const std::string& name) {
+  unsigned lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    try {
+      runLine(line);
+    } catch (const ScriptError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ScriptError(name, lineNo, e.what());
+    }
+  }
+}
+
+void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out) {
+  std::ifstream in(script);
+  if (!in) throw ScriptError(script.string(), 0, "cannot open script");
+  ScriptRunner runner(host, out, script.parent_path());
+  runner.run(in, script.string());
+}
+
+}  // namespace vga13
