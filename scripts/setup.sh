@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing vga13 need, if any
+# are missing. Usage: scripts/setup.sh [--tests]
+set -eu
+packages="cmake ninja-build g++ pkg-config libpng-dev"
+if [ "${1:-}" = "--tests" ]; then
+  packages="$packages clang lld googletest libgtest-dev libbenchmark-dev"
+fi
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq $missing >/dev/null
+fi
