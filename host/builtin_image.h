@@ -8,10 +8,9 @@
 
 namespace vga13 {
 
-// The host build's image in its MZ container: the head with every export
-// slot filled and fixed up at load, the initial state and the constant
-// tables. Each entry has an address of its own, at which the native CPU
-// runs the entry's C++ body.
+// The driver file of the 16-bit build, carried by the library: the native
+// CPU runs each entry's C++ body at the address of that entry's stub in this
+// image, and the emulated CPU runs the real code.
 const MzFile& builtinDriver();
 
 // The same as a driver file.

@@ -6,6 +6,7 @@
 
 #include "../driver/frame/layout.h"
 #include "../machine/native_cpu.h"
+#include "../machine/unicorn_cpu.h"
 #include "builtin_image.h"
 
 namespace vga13 {
@@ -18,6 +19,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 }  // namespace
+
+const char* cpuKindName(CpuKind kind) { return kind == CpuKind::Real16 ? "real16" : "native"; }
 
 void validateDriver(const MzFile& mz) {
   const auto& img = mz.image;
@@ -57,7 +60,10 @@ Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {
   validateDriver(file);
   imageSize_ = uint16_t(file.image.size());
 
-  cpu_ = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
+  if (options.cpu == CpuKind::Real16)
+    cpu_ = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
+  else
+    cpu_ = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
   loadMz(*mem_, file, map::kDriverSegment);
   cpu_->driverLoaded(map::kDriverSegment);
   installHostRoutines();

@@ -20,7 +20,11 @@
 
 namespace vga13 {
 
-enum class CpuKind { Native };
+// Native: the driver's C++ entries run on the host CPU. Real16: the 16-bit
+// driver's code runs on an emulated x86 in real mode.
+enum class CpuKind { Native, Real16 };
+
+const char* cpuKindName(CpuKind kind);
 
 struct DriverError : std::runtime_error {
   using std::runtime_error::runtime_error;

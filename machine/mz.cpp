@@ -103,6 +103,10 @@ void loadMz(AddressSpace& mem, const MzFile& mz, uint16_t segment) {
                   mz.image.size(), mz.minExtraParagraphs, segment);
     throw MzError(buf);
   }
+  for (uint32_t at : mz.relocations)
+    if (at >= mz.image.size() || mz.image.size() - at < 2)
+      throw MzError("fixup at image offset " + std::to_string(at) +
+                    " points past the load module of " + std::to_string(mz.image.size()) + " bytes");
   mem.write(base, mz.image);
   mem.fill(base + uint32_t(mz.image.size()), uint32_t(mz.minExtraParagraphs) * 16, 0);
   for (uint32_t at : mz.relocations) {

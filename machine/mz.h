@@ -33,8 +33,8 @@ std::vector<uint8_t> writeMz(const MzFile& mz);
 
 // Places the load module at offset 0 of the segment, applies every segment
 // fixup with that segment, and zeroes the minimum extra memory behind it.
-// Throws MzError if the module and its extra memory do not fit the address
-// space.
+// Throws MzError, before writing anything, if the module and its extra
+// memory do not fit the address space or a fixup lies outside the module.
 void loadMz(AddressSpace& mem, const MzFile& mz, uint16_t segment);
 
 }  // namespace vga13

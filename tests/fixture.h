@@ -12,14 +12,10 @@
 
 namespace vga13::test {
 
-inline std::vector<CpuKind> allCpus() { return {CpuKind::Native}; }
+inline std::vector<CpuKind> allCpus() { return {CpuKind::Native, CpuKind::Real16}; }
 
 inline std::string cpuName(const ::testing::TestParamInfo<CpuKind>& info) {
-  switch (info.param) {
-    case CpuKind::Native:
-      return "native";
-  }
-  return "unknown";
+  return cpuKindName(info.param);
 }
 
 class DriverTest : public ::testing::TestWithParam<CpuKind> {

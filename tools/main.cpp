@@ -14,7 +14,7 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  vga13 run [--cpu native] [--driver FILE] SCRIPT   run a script of driver calls\n"
+    "  vga13 run [--cpu native|real16] [--driver FILE] SCRIPT run a script of driver calls\n"
     "  vga13 demo [OUT.png]                              render the demo scene (default demo.png)\n"
     "  vga13 write-driver FILE                           write the driver file\n";
 
@@ -26,6 +26,10 @@ int usage() {
 bool parseCpu(const std::string& name, vga13::CpuKind& kind) {
   if (name == "native") {
     kind = vga13::CpuKind::Native;
+    return true;
+  }
+  if (name == "real16") {
+    kind = vga13::CpuKind::Real16;
     return true;
   }
   return false;
@@ -46,7 +50,7 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--cpu" && i + 1 < args.size()) {
         if (!parseCpu(args[++i], options.cpu)) {
-          std::cerr << "vga13: unknown CPU '" << args[i] << "' (known: native)\n";
+          std::cerr << "vga13: unknown CPU '" << args[i] << "' (known: native, real16)\n";
           return 2;
         }
       } else if (args[i] == "--driver" && i + 1 < args.size()) {

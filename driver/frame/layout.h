@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "glue_layout.h"
+
 namespace vga13::layout {
 
 // --- The head -------------------------------------------------------------
@@ -32,9 +34,12 @@ constexpr uint16_t kRemapPasses = 248;    // byte
 constexpr uint16_t kShadowMode = 249;     // byte
 constexpr uint16_t kRipplePhase = 250;    // word
 constexpr uint16_t kBindOffset = 252;     // word: where Bind lies (EntryQuery's answer)
+constexpr uint16_t kLoadSegment = 254;    // word: 0 in the file, fixed up to the load segment
 constexpr uint16_t kMirroredDrawState = 256;  // 32 words of per-call working values
 constexpr uint16_t kScratch = 320;        // 128 bytes of per-call working values
-constexpr uint16_t kStateEnd = 448;
+constexpr uint16_t kGlue = VGA13_GLUE_EAX;  // the entry glue's save area (glue_layout.h)
+constexpr uint16_t kGlueArgs = VGA13_GLUE_ARGS;
+constexpr uint16_t kStateEnd = 512;
 
 // --- Constant tables -------------------------------------------------------
 constexpr uint16_t kRowOffsetTable = 512;     // 201 words: 320 * y
@@ -43,8 +48,13 @@ constexpr uint16_t kGlyphMaskTable = 1280;    // 24 word offsets, then the mask 
 constexpr uint16_t kGlyphMaskTableSize = 48 + 552;
 constexpr uint16_t kTablesEnd = 1920;
 
-// Code (or, in the host build's image, the entry addresses) starts here.
-constexpr uint16_t kCodeStart = 2048;
+// The driver's own stack (16-bit build), then the code. The code begins with
+// one stub of kStubSize bytes per entry: EntryQuery's body, Bind, then the
+// slot entries in slot order.
+constexpr uint16_t kStackBottom = VGA13_STACK_BOTTOM;
+constexpr uint16_t kStackTop = VGA13_STACK_TOP;
+constexpr uint16_t kCodeStart = VGA13_CODE_START;
+constexpr uint16_t kStubSize = VGA13_STUB_SIZE;
 
 // --- Working space, directly behind the image ------------------------------
 // Not stored in the driver file; the loader provides it as extra memory.

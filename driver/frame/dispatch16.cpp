@@ -1,0 +1,61 @@
+// The 16-bit build's dispatcher: the entry glue calls it with the entry's
+// index and argument words in the driver's memory, and it leaves the result
+// in the saved registers that the glue restores.
+#if defined(VGA13_REAL16)
+
+#include "entries.h"
+#include "far.h"
+#include "glue_layout.h"
+#include "layout.h"
+
+namespace vga13::drv {
+namespace {
+
+struct EntryRow {
+  EntryFn fn;
+  ResultKind kind;
+};
+
+constexpr EntryRow kRows[] = {
+    {EntryQuery, ResultKind::EntryQuery},
+    {Bind, ResultKind::Carry},
+#define VGA13_ROW(slot, name, words, kind) {name, ResultKind::kind},
+    VGA13_SLOT_ENTRIES(VGA13_ROW)
+#undef VGA13_ROW
+};
+
+}  // namespace
+}  // namespace vga13::drv
+
+extern "C" void vga13_dispatch() {
+  using namespace vga13;
+  using namespace vga13::drv;
+  Env env;
+  Self self(env);
+  uint16_t index = self.rd16(VGA13_GLUE_INDEX);
+  self.wr8(VGA13_GLUE_CARRY, 0);
+  if (index >= sizeof kRows / sizeof kRows[0]) return;
+  Args args{reinterpret_cast<const uint16_t*>(static_cast<uintptr_t>(VGA13_GLUE_ARGS))};
+  uint32_t r = kRows[index].fn(env, args);
+  switch (kRows[index].kind) {
+    case ResultKind::None:
+      break;
+    case ResultKind::Ax:
+    case ResultKind::AxClobbered:
+      self.wr16(VGA13_GLUE_EAX, uint16_t(r));
+      break;
+    case ResultKind::DxAx:
+      self.wr16(VGA13_GLUE_EAX, uint16_t(r));
+      self.wr16(VGA13_GLUE_EDX, uint16_t(r >> 16));
+      break;
+    case ResultKind::Carry:
+      self.wr8(VGA13_GLUE_CARRY, uint8_t(r & 1));
+      break;
+    case ResultKind::EntryQuery:
+      self.wr16(VGA13_GLUE_EAX, uint16_t(r));
+      self.wr16(VGA13_GLUE_EBX, uint16_t(r >> 16));
+      break;
+  }
+}
+
+#endif

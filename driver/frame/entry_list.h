@@ -1,0 +1,55 @@
+// The entry list as plain macros, for C++ and assembly alike.
+#pragma once
+
+// X(slot, name, argument words, result kind). The far entries in slot order.
+#define VGA13_SLOT_ENTRIES(X)                              \
+  X(7, CopyRect, 8, None)                                  \
+  X(8, PutBlock, 6, None)                                  \
+  X(9, PutBlockPage0, 6, None)                             \
+  X(10, CopyPage, 2, None)                                 \
+  X(11, SetSpriteColors, 2, None)                          \
+  X(12, BuildShadeTable, 6, DxAx)                          \
+  X(13, CopyBlock, 8, None)                                \
+  X(14, ClearPage, 0, None)                                \
+  X(15, DrawPackedSpriteRecolored, 5, None)                \
+  X(17, DrawLine, 5, None)                                 \
+  X(18, DrawSprite, 5, None)                               \
+  X(19, NoOp19, 0, None)                                   \
+  X(20, NoOp20, 0, None)                                   \
+  X(21, SetRemapPasses, 1, Ax)                             \
+  X(22, FillRect, 5, None)                                 \
+  X(23, GetPixel, 2, Ax)                                   \
+  X(24, NoOp24, 0, None)                                   \
+  X(25, NoOp25, 0, None)                                   \
+  X(26, GetBlock, 6, Ax)                                   \
+  X(27, GrabPackedSprite, 4, DxAx)                         \
+  X(28, GrabRunSprite, 4, DxAx)                            \
+  X(29, NoOp29, 0, None)                                   \
+  X(30, NoOp30, 0, None)                                   \
+  X(31, SetShadowMode, 1, Ax)                              \
+  X(32, NoOp32, 0, None)                                   \
+  X(33, NoOp33, 0, None)                                   \
+  X(34, NoOp34, 0, None)                                   \
+  X(35, NoOp35, 0, None)                                   \
+  X(36, PutPixel, 3, None)                                 \
+  X(37, RestoreSpriteClip, 0, None)                        \
+  X(38, DrawPackedSpriteRecoloredMirrored, 5, None)        \
+  X(39, DrawSpriteMirrored, 5, None)                       \
+  X(41, SaveSpriteClipFull, 0, None)                       \
+  X(42, NoOp42, 0, None)                                   \
+  X(43, ShrinkPackedSprite, 4, AxClobbered)                \
+  X(44, GetBlockPage0, 6, Ax)                              \
+  X(45, SetLineClip, 4, None)                              \
+  X(46, SetSpriteClip, 4, None)                            \
+  X(47, SetRemapTable, 2, DxAx)                            \
+  X(48, SetPalette, 4, None)                               \
+  X(49, ZeroQuery, 0, DxAx)                                \
+  X(50, NoOp50, 0, None)                                   \
+  X(51, BlockSize, 2, Ax)                                  \
+  X(52, DrawText, 6, None)
+
+// X(slot, name): the exported tables.
+#define VGA13_DATA_SLOTS(X) \
+  X(16, SpriteColorTable)   \
+  X(40, NibbleSwapTable)    \
+  X(53, RowOffsetTable)

@@ -1,0 +1,187 @@
+#include "unicorn_cpu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace vga13 {
+namespace {
+
+std::string hex(uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+}  // namespace
+
+struct UnicornCpu::Impl {
+  AddressSpace& mem;
+  HostRoutines& routines;
+  PortSink& ports;
+  FarPointer ret;
+  uc_engine* uc = nullptr;
+  uc_hook outHook = 0, unmappedHook = 0, countHook = 0;
+  std::set<uint32_t> hooked;  // host routine addresses with a code hook
+  std::string fault;  // set by hooks when the run must stop
+  uint64_t* counted = nullptr;
+
+  Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret)
+      : mem(m), routines(r), ports(p), ret(ret) {}
+
+  void check(uc_err err, const char* what) {
+    if (err != UC_ERR_OK) throw CpuError(std::string(what) + ": " + uc_strerror(err));
+  }
+  uint32_t reg(int id) {
+    uint32_t v = 0;
+    uc_reg_read(uc, id, &v);
+    return v;
+  }
+  void setReg(int id, uint32_t v) { uc_reg_write(uc, id, &v); }
+
+  static void onOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    for (int i = 0; i < size; ++i) impl->ports.out(uint16_t(port + i), uint8_t(value >> (8 * i)));
+  }
+
+  static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
+                         void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    uint32_t cs = 0, ip = 0;
+    uc_reg_read(uc, UC_X86_REG_CS, &cs);
+    uc_reg_read(uc, UC_X86_REG_IP, &ip);
+    const char* kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
+    impl->fault = std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at linear 0x" +
+                  hex(uint32_t(address), 6) + " (code at " + hex(cs, 4) + ":" + hex(ip, 4) + ")";
+    return false;
+  }
+
+  // Host routines: the code at their address is a far return; the hook runs
+  // the host's C++ body just before it.
+  static void onCode(uc_engine*, uint64_t address, uint32_t, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    auto it = impl->routines.all().find(uint32_t(address));
+    if (it == impl->routines.all().end()) return;
+    Regs r = impl->readRegs();
+    it->second(r);
+    impl->setReg(UC_X86_REG_AX, r.ax);
+    impl->setReg(UC_X86_REG_BX, r.bx);
+    impl->setReg(UC_X86_REG_CX, r.cx);
+    impl->setReg(UC_X86_REG_DX, r.dx);
+  }
+
+  static void onCount(uc_engine*, uint64_t, uint32_t, void* self) { ++*static_cast<Impl*>(self)->counted; }
+
+  Regs readRegs() {
+    Regs r;
+    r.ax = uint16_t(reg(UC_X86_REG_AX));
+    r.bx = uint16_t(reg(UC_X86_REG_BX));
+    r.cx = uint16_t(reg(UC_X86_REG_CX));
+    r.dx = uint16_t(reg(UC_X86_REG_DX));
+    r.si = uint16_t(reg(UC_X86_REG_SI));
+    r.di = uint16_t(reg(UC_X86_REG_DI));
+    r.bp = uint16_t(reg(UC_X86_REG_BP));
+    r.sp = uint16_t(reg(UC_X86_REG_SP));
+    r.ds = uint16_t(reg(UC_X86_REG_DS));
+    r.es = uint16_t(reg(UC_X86_REG_ES));
+    r.ss = uint16_t(reg(UC_X86_REG_SS));
+    r.cs = uint16_t(reg(UC_X86_REG_CS));
+    r.ip = uint16_t(reg(UC_X86_REG_IP));
+    r.fs = uint16_t(reg(UC_X86_REG_FS));
+    r.gs = uint16_t(reg(UC_X86_REG_GS));
+    r.flags = uint16_t(reg(UC_X86_REG_EFLAGS));
+    return r;
+  }
+
+  void writeRegs(const Regs& r) {
+    // The 32-bit registers' upper halves are zero on entry.
+    setReg(UC_X86_REG_EAX, r.ax);
+    setReg(UC_X86_REG_EBX, r.bx);
+    setReg(UC_X86_REG_ECX, r.cx);
+    setReg(UC_X86_REG_EDX, r.dx);
+    setReg(UC_X86_REG_ESI, r.si);
+    setReg(UC_X86_REG_EDI, r.di);
+    setReg(UC_X86_REG_EBP, r.bp);
+    setReg(UC_X86_REG_ESP, r.sp);
+    setReg(UC_X86_REG_DS, r.ds);
+    setReg(UC_X86_REG_ES, r.es);
+    setReg(UC_X86_REG_SS, r.ss);
+    setReg(UC_X86_REG_FS, r.fs);
+    setReg(UC_X86_REG_GS, r.gs);
+    setReg(UC_X86_REG_EFLAGS, r.flags);
+  }
+};
+
+UnicornCpu::UnicornCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports, FarPointer returnAddress)
+    : impl_(std::make_unique<Impl>(mem, routines, ports, returnAddress)) {
+  Impl& m = *impl_;
+  m.counted = &counted_;
+  m.check(uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc), "cannot start the emulated CPU");
+  // The whole address space, mapped over the host's buffer. Accesses beyond
+  // it (32-bit offsets above 0xFFFF can reach there) fault through the
+  // unmapped-access hook. No read hooks are installed: they upset far
+  // returns in this emulator.
+  m.check(uc_mem_map_ptr(m.uc, 0, AddressSpace::size(), UC_PROT_ALL, mem.data()), "cannot map memory");
+  m.check(uc_hook_add(m.uc, &m.outHook, UC_HOOK_INSN, reinterpret_cast<void*>(&Impl::onOut), &m, 1, 0,
+                      UC_X86_INS_OUT),
+          "cannot hook port output");
+  m.check(uc_hook_add(m.uc, &m.unmappedHook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Impl::onUnmapped),
+                      &m, 1, 0),
+          "cannot hook unmapped accesses");
+}
+
+UnicornCpu::~UnicornCpu() {
+  if (impl_->uc) uc_close(impl_->uc);
+}
+
+void UnicornCpu::flushCode() { uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size()); }
+
+void UnicornCpu::driverLoaded(uint16_t) { flushCode(); }
+
+void UnicornCpu::setCounting(bool on) {
+  Impl& m = *impl_;
+  if (on && !m.countHook) {
+    m.check(uc_hook_add(m.uc, &m.countHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCount), &m, 1, 0),
+            "cannot hook instructions");
+  } else if (!on && m.countHook) {
+    uc_hook_del(m.uc, m.countHook);
+    m.countHook = 0;
+  }
+  counted_ = 0;
+}
+
+void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
+  Impl& m = *impl_;
+  // The host may have added routines since the last call.
+  for (const auto& [at, routine] : m.routines.all()) {
+    if (m.hooked.count(at)) continue;
+    uc_hook h;
+    m.check(uc_hook_add(m.uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCode), &m, at, at),
+            "cannot hook a host routine");
+    m.hooked.insert(at);
+  }
+
+  Regs r = regs;
+  r.sp = uint16_t(r.sp - 4);
+  m.mem.wr16(r.ss, r.sp, m.ret.off);
+  m.mem.wr16(r.ss, uint16_t(r.sp + 2), m.ret.seg);
+  m.writeRegs(r);
+  m.setReg(UC_X86_REG_CS, seg);
+  m.setReg(UC_X86_REG_EIP, off);
+  m.fault.clear();
+  uint64_t start = linear(seg, off);
+  uc_err err = uc_emu_start(m.uc, start, m.ret.linear(), 0, budget_);
+  Regs out = m.readRegs();
+  uint32_t pc = linear(out.cs, out.ip);
+  std::string at = hex(out.cs, 4) + ":" + hex(out.ip, 4);
+  if (!m.fault.empty()) throw CpuError("emulated CPU stopped: " + m.fault);
+  if (err != UC_ERR_OK) throw CpuError(std::string("emulated CPU stopped at ") + at + ": " + uc_strerror(err));
+  if (pc != m.ret.linear())
+    throw CpuError("call of " + hex(seg, 4) + ":" + hex(off, 4) + " did not return within " +
+                   std::to_string(budget_) + " instructions (stopped at " + at + ")");
+  regs = out;  // CS:IP now the return address, as after a far return
+}
+
+}  // namespace vga13

@@ -1,0 +1,39 @@
+// The emulated CPU: runs the 16-bit driver's real code on an x86 emulator
+// in real mode, over the same address space.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "address_space.h"
+#include "cpu.h"
+
+namespace vga13 {
+
+class UnicornCpu : public Cpu {
+ public:
+  // returnAddress is where far calls made by farCall() return to; nothing
+  // may be executed there.
+  UnicornCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports, FarPointer returnAddress);
+  ~UnicornCpu() override;
+  const char* name() const override { return "real16"; }
+  void driverLoaded(uint16_t segment) override;
+  void farCall(Regs& regs, uint16_t seg, uint16_t off) override;
+
+  // Drops every translated block, so that code the host rewrites is seen.
+  void flushCode();
+  // Instructions each call may execute before it counts as hung.
+  void setInstructionBudget(uint64_t n) { budget_ = n; }
+  // Counts the instructions of the following calls (slows them down).
+  void setCounting(bool on);
+  uint64_t instructionsCounted() const { return counted_; }
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  uint64_t budget_ = 200'000'000;
+  uint64_t counted_ = 0;
+};
+
+}  // namespace vga13
