@@ -122,43 +122,61 @@ inline FarPtr readFarPtr(const Seg<R>& s, uint16_t off) {
 
 // --- Runs -----------------------------------------------------------------
 // The caller guarantees that every run stays below offset 0x10000 of its
-// segment.
+// segment. The 16-bit build moves runs with the string instructions, which
+// copy in ascending order exactly as the loops below do.
 
-template <class P>
-inline void fillRun(P dst, uint8_t v, uint16_t n) {
+// Fills n bytes with v.
+template <int R>
+inline void fillRun(const Seg<R>& s, uint16_t off, uint8_t v, uint16_t n) {
 #if defined(VGA13_REAL16)
-  for (uint16_t i = 0; i < n; ++i) dst[i] = v;
+  uint16_t seg = s.seg();
+  asm volatile("pushw %%es\n\tmovw %[seg], %%es\n\trep stosb\n\tpopw %%es"
+               : "+D"(off), "+c"(n)
+               : "a"(v), [seg] "r"(seg)
+               : "memory");
 #else
-  __builtin_memset(dst, v, n);
+  __builtin_memset(s.at(off), v, n);
 #endif
 }
 
 // Copies n bytes one at a time in ascending order. Where the destination
 // overlaps the source from above, bytes already written are read again.
-template <class D, class S>
-inline void copyRun8(D dst, S src, uint16_t n) {
+template <int D, int S>
+inline void copyRun8(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t n) {
 #if defined(VGA13_REAL16)
-  for (uint16_t i = 0; i < n; ++i) dst[i] = src[i];
+  uint16_t dseg = d.seg(), sseg = s.seg();
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\tmovw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+      "rep movsb\n\tpopw %%es\n\tpopw %%ds"
+      : "+D"(dOff), "+S"(sOff), "+c"(n)
+      : [d] "r"(dseg), [s] "r"(sseg)
+      : "memory");
 #else
+  uint8_t* dst = d.at(dOff);
+  const uint8_t* src = s.at(sOff);
   if (dst > src && dst < src + n) {
     for (uint16_t i = 0; i < n; ++i) dst[i] = src[i];
   } else {
-    __builtin_memmove(dst, src, n);  // same result as the ascending copy here
+    __builtin_memmove(dst, src, n);  // the same result as the ascending copy here
   }
 #endif
 }
 
-// Copies n 16-bit words in ascending order (each word read whole, then
-// written), with the same overlap rule at word granularity.
-template <class D, class S>
-inline void copyRun16(D dst, S src, uint16_t words) {
+// Copies n 16-bit words in ascending order, each word read whole and then
+// written, with the same overlap rule at word granularity.
+template <int D, int S>
+inline void copyRun16(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t words) {
 #if defined(VGA13_REAL16)
-  for (uint16_t i = 0; i < words; ++i) {
-    uint8_t lo = src[2 * i], hi = src[2 * i + 1];
-    dst[2 * i] = lo;
-    dst[2 * i + 1] = hi;
-  }
+  uint16_t dseg = d.seg(), sseg = s.seg();
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\tmovw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+      "rep movsw\n\tpopw %%es\n\tpopw %%ds"
+      : "+D"(dOff), "+S"(sOff), "+c"(words)
+      : [d] "r"(dseg), [s] "r"(sseg)
+      : "memory");
 #else
+  uint8_t* dst = d.at(dOff);
+  const uint8_t* src = s.at(sOff);
   uint32_t n = uint32_t(words) * 2;
   if (dst > src && dst < src + n) {
     for (uint32_t i = 0; i < n; i += 2) {

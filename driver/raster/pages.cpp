@@ -18,13 +18,13 @@ uint32_t CopyPage(Env& e, Args a) {
   if (src == 0 || dst == 0 || src == dst) return 0;
   FarA s(e, src);
   FarB d(e, dst);
-  copyRun16(d.at(0), s.at(0), kPageBytes / 2);
+  copyRun16(d, 0, s, 0, kPageBytes / 2);
   return 0;
 }
 
 uint32_t ClearPage(Env& e, Args) {
   FarA page(e, currentEvenPage(e));
-  fillRun(page.at(0), 0, kPageBytes);
+  fillRun(page, 0, 0, kPageBytes);
   return 0;
 }
 
@@ -63,7 +63,7 @@ uint32_t FillRect(Env& e, Args a) {
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
   FarA page(e, currentEvenPage(e));
   for (int16_t y = y1; y <= y2; ++y, off = uint16_t(off + kPageWidth)) {
-    fillRun(page.at(off), colour, width);
+    fillRun(page, off, colour, width);
   }
   return 0;
 }
@@ -115,7 +115,7 @@ uint32_t CopyRect(Env& e, Args a) {
   FarA s(e, srcSeg);
   FarB d(e, dstSeg);
   for (int16_t row = 0; row < h; ++row) {
-    copyRun8(d.at(dO), s.at(so), uint16_t(w));
+    copyRun8(d, dO, s, so, uint16_t(w));
     so = uint16_t(so + kPageWidth);
     dO = uint16_t(dO + kPageWidth);
   }

@@ -1,0 +1,191 @@
+// The emulated CPU and the real driver file: far calls, faults and the
+// emulator's known traps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "driver/frame/layout.h"
+#include "host/builtin_image.h"
+#include "host/host.h"
+#include "machine/native_cpu.h"
+#include "machine/unicorn_cpu.h"
+
+namespace vga13 {
+namespace {
+
+// A bare machine with code poked in by hand.
+struct Bare {
+  AddressSpace mem;
+  HostRoutines routines;
+  Dac dac;
+  FarPointer ret{0x0000, 0x0058};
+  UnicornCpu cpu{mem, routines, dac, ret};
+  Regs regs;
+  Bare() {
+    regs.ss = 0x0060;
+    regs.sp = 0x0A00;
+    regs.cs = ret.seg;
+    regs.ip = ret.off;
+  }
+  void code(uint16_t seg, uint16_t off, std::vector<uint8_t> bytes) {
+    mem.write(linear(seg, off), bytes);
+  }
+};
+
+TEST(EmulatedCpu, FarCallStartsAtCsIpAndReturnsToTheCaller) {
+  Bare b;
+  // push cs; pop ax; mov bx, 0x1234; retf
+  b.code(0x1234, 0x0010, {0x0E, 0x58, 0xBB, 0x34, 0x12, 0xCB});
+  b.cpu.farCall(b.regs, 0x1234, 0x0010);
+  EXPECT_EQ(b.regs.ax, 0x1234);
+  EXPECT_EQ(b.regs.bx, 0x1234);
+  EXPECT_EQ(b.regs.sp, 0x0A00);
+  EXPECT_EQ(b.regs.cs, 0x0058);
+  EXPECT_EQ(b.regs.ip, 0x0000);
+}
+
+TEST(EmulatedCpu, CarryAndDirectionFlagsComeBackInFlags) {
+  Bare b;
+  b.code(0x2000, 0, {0xF9, 0xFD, 0xCB});  // stc; std; retf
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_TRUE(b.regs.carry());
+  EXPECT_TRUE(b.regs.direction());
+}
+
+TEST(EmulatedCpu, RewrittenCodeRunsAfterTheCacheIsDropped) {
+  Bare b;
+  b.code(0x2000, 0, {0xB8, 0x01, 0x00, 0xCB});  // mov ax, 1; retf
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 1);
+  b.code(0x2000, 0, {0xB8, 0x02, 0x00, 0xCB});  // mov ax, 2; retf
+  b.cpu.flushCode();
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 2);
+}
+
+TEST(EmulatedCpu, PortWritesReachTheDacInOrder) {
+  Bare b;
+  // mov dx, 0x3C8; mov al, 5; out dx, al; inc dx; mov al, 63; out dx, al; retf
+  b.code(0x2000, 0, {0xBA, 0xC8, 0x03, 0xB0, 0x05, 0xEE, 0x42, 0xB0, 0x3F, 0xEE, 0xCB});
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  ASSERT_EQ(b.dac.log().size(), 2u);
+  EXPECT_EQ(b.dac.log()[0], (std::pair<uint16_t, uint8_t>{0x3C8, 5}));
+  EXPECT_EQ(b.dac.log()[1], (std::pair<uint16_t, uint8_t>{0x3C9, 63}));
+  EXPECT_EQ(b.dac.state()[15], 63);
+}
+
+TEST(EmulatedCpu, HostRoutinesRunWhenCodeFarCallsThem) {
+  Bare b;
+  b.code(0x0056, 0, {0xCB});  // the routine's address holds a far return
+  b.routines.add({0, 0x0056}, [&](Regs& r) {
+    r.ax = b.mem.rd16(r.ss, uint16_t(r.sp + 4)) + 1;  // first argument + 1
+    r.dx = r.ds;
+  });
+  // mov ax, 0x4444; mov ds, ax; push 41; call far 0056:0000; add sp, 2; retf
+  b.code(0x2000, 0, {0xB8, 0x44, 0x44, 0x8E, 0xD8, 0x6A, 41, 0x9A, 0x00, 0x00, 0x56, 0x00,
+                     0x83, 0xC4, 0x02, 0xCB});
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 42);
+  EXPECT_EQ(b.regs.dx, 0x4444);
+}
+
+TEST(EmulatedCpu, FaultsAndHangsAreReportedAsErrors) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"invalid instruction", {0x0F, 0x0B}, "stopped"},
+      {"endless loop", {0xEB, 0xFE}, "did not return within"},
+      // mov ax, 0xFFFF; mov ds, ax; mov ebx, 0x20000; mov al, [ebx]: beyond the address space
+      {"access past the address space",
+       {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0x66, 0xBB, 0x00, 0x00, 0x02, 0x00, 0x67, 0x8A, 0x03, 0xCB},
+       "unmapped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bare b;
+    b.cpu.setInstructionBudget(100000);
+    b.code(0x2000, 0, c.code);
+    try {
+      b.cpu.farCall(b.regs, 0x2000, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const CpuError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The real driver file, loaded from disk and run on the emulated CPU.
+class DriverFileTest : public ::testing::Test {
+ protected:
+  std::filesystem::path write(const std::vector<uint8_t>& bytes) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("vga13-real16-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".drv");
+    std::ofstream o(path_, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path_;
+  }
+  void TearDown() override {
+    if (!path_.empty()) std::filesystem::remove(path_);
+  }
+  std::filesystem::path path_;
+};
+
+TEST_F(DriverFileTest, TheFileOnDiskRunsOnTheEmulatedCpu) {
+  HostOptions o;
+  o.cpu = CpuKind::Real16;
+  o.driverFile = write(builtinDriverFile()).string();
+  Host host(o);
+  host.setCurrentPage(0);
+  host.fillRect(0, 0, 3, 0, 9);
+  EXPECT_EQ(host.getPixel(3, 0), 9);
+  EXPECT_EQ(host.getPixel(4, 0), 0);
+}
+
+TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {
+  // Break ClearPage's code: its stub (slot 14) now holds an invalid opcode.
+  std::vector<uint8_t> file = builtinDriverFile();
+  MzFile mz = builtinDriver();
+  uint16_t stub = uint16_t(mz.image[layout::slotOffset(14)] | mz.image[layout::slotOffset(14) + 1] << 8);
+  file[512 + stub] = 0x0F;
+  file[512 + stub + 1] = 0x0B;
+  HostOptions o;
+  o.cpu = CpuKind::Real16;
+  o.driverFile = write(file).string();
+  Host host(o);
+  EXPECT_THROW(host.clearPage(), CpuError);
+  // The host is still usable afterwards.
+  host.putPixel(1, 1, 7);
+  EXPECT_EQ(host.getPixel(1, 1), 7);
+}
+
+// Word reads at the end of a segment wrap to its start on the real machine's
+// rules, which the driver keeps by reading such words byte by byte: a host
+// slot table that straddles the end of its segment binds the same on both
+// CPUs.
+TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
+  std::vector<std::vector<uint8_t>> results;
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    HostOptions o;
+    o.cpu = kind;
+    o.bind = false;
+    Host host(o);
+    FarPointer table{0xFFF2, 0x3000};  // slot 3 ends at 0xFFFF + 1 = wraps
+    for (unsigned i = 0; i < 7; ++i)
+      host.mem().wrFar(table.seg, uint16_t(table.off + 4 * i), FarPointer{uint16_t(0x100 + i), 0x0040});
+    ASSERT_FALSE(host.callBind(table).carry()) << cpuKindName(kind);
+    std::vector<uint8_t> seg(host.mem().data() + linear(0x3000, 0),
+                             host.mem().data() + linear(0x3000, 0) + 0x10000);
+    results.push_back(seg);
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
+}  // namespace
+}  // namespace vga13
