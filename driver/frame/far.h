@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "glue_layout.h"
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the driver's host build assumes a little-endian host"
 #endif
@@ -187,6 +189,36 @@ inline void copyRun16(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t 
   } else {
     __builtin_memmove(dst, src, n);
   }
+#endif
+}
+
+// --- The outside world ---------------------------------------------------
+
+// Writes one byte to an I/O port.
+inline void portOut(Env& e, uint16_t port, uint8_t value) {
+#if defined(VGA13_REAL16)
+  (void)e;
+  asm volatile("outb %%al, %%dx" : : "a"(value), "d"(port));
+#else
+  e.out(e.host, port, value);
+#endif
+}
+
+#if defined(VGA13_REAL16)
+extern "C" uint32_t vga13_far_call(uint16_t seg, uint16_t off, uint16_t a0, uint16_t a1,
+                                   uint16_t a2, uint16_t ds);
+#endif
+
+// Far-calls a host routine with three argument words (pushed last to first,
+// removed after the call), the host's DS as it was when the host called the
+// current entry. Returns DX:AX.
+inline uint32_t callHost(Env& e, FarPtr routine, uint16_t a0, uint16_t a1, uint16_t a2) {
+#if defined(VGA13_REAL16)
+  Self self(e);
+  return vga13_far_call(routine.seg, routine.off, a0, a1, a2, self.rd16(VGA13_GLUE_DS));
+#else
+  const uint16_t args[3] = {a0, a1, a2};
+  return e.farCall(e.host, routine.seg, routine.off, args, 3, e.callerDs);
 #endif
 }
 
