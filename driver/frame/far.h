@@ -131,11 +131,21 @@ inline FarPtr readFarPtr(const Seg<R>& s, uint16_t off) {
 template <int R>
 inline void fillRun(const Seg<R>& s, uint16_t off, uint8_t v, uint16_t n) {
 #if defined(VGA13_REAL16)
+  // A byte to reach an even offset, then words, then a last byte: the same
+  // bytes as a byte-wise fill, in half the stores.
   uint16_t seg = s.seg();
-  asm volatile("pushw %%es\n\tmovw %[seg], %%es\n\trep stosb\n\tpopw %%es"
-               : "+D"(off), "+c"(n)
-               : "a"(v), [seg] "r"(seg)
-               : "memory");
+  uint16_t head = uint16_t(off & 1) < n ? uint16_t(off & 1) : n;
+  uint16_t words = uint16_t((n - head) >> 1);
+  uint16_t tail = uint16_t((n - head) & 1);
+  uint16_t pair = uint16_t(v | (v << 8));
+  asm volatile(
+      "pushw %%es\n\tmovw %[seg], %%es\n\t"
+      "movw %[head], %%cx\n\trep stosb\n\t"
+      "movw %[words], %%cx\n\trep stosw\n\t"
+      "movw %[tail], %%cx\n\trep stosb\n\tpopw %%es"
+      : "+D"(off)
+      : "a"(pair), [seg] "r"(seg), [head] "rm"(head), [words] "rm"(words), [tail] "rm"(tail)
+      : "cx", "memory");
 #else
   __builtin_memset(s.at(off), v, n);
 #endif
