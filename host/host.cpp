@@ -43,6 +43,16 @@ void validateDriver(const MzFile& mz) {
   if (uint32_t(mz.minExtraParagraphs) * 16 < layout::kWorkSize)
     fail("minimum extra memory of " + std::to_string(mz.minExtraParagraphs) +
          " paragraphs does not cover the working space");
+  // Below the code, fixups may change only the export slots' segment words
+  // and the load-segment word; anywhere else they would corrupt the head,
+  // the state or the tables.
+  for (uint32_t at : mz.relocations) {
+    bool slotSegment = at >= layout::slotOffset(layout::kFirstExportSlot) &&
+                       at < layout::kSlotCount && (at - layout::kSlotTable) % 4 == 2;
+    if (at < layout::kCodeStart && !slotSegment && at != layout::kLoadSegment)
+      fail("fixup at image offset " + std::to_string(at) +
+           " lies in the driver's head, state or tables, not on an export slot's segment word");
+  }
 }
 
 Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {

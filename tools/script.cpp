@@ -58,9 +58,12 @@ uint16_t number(const std::string& s) {
   return uint16_t(v);
 }
 
+// A byte: 0..255, or -128..-1 as 8-bit two's complement.
 uint8_t byteValue(const std::string& s) {
   uint16_t v = number(s);
-  if (v > 0xFF && v < 0xFF80) throw BadLine("byte value '" + s + "' is out of range");
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative ? v < 0xFF80 && v != 0 : v > 0xFF)
+    throw BadLine("byte value '" + s + "' is out of range");
   return uint8_t(v);
 }
 

@@ -1,0 +1,437 @@
+// The MZ container: writing, reading and loading; the container of the
+// built-in driver file; and files that must be refused with a clear message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/frame/layout.h"
+#include "host/builtin_image.h"
+#include "host/host.h"
+#include "machine/mz.h"
+#include "temp_dir.h"
+
+namespace vga13 {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t word(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+void put16(Bytes& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+
+// The message of the exception f throws, or "" (and a test failure) if it
+// throws none or another kind.
+template <class E, class F>
+std::string messageOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "wrong exception type: " << e.what();
+    return "";
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return "";
+}
+
+// --- Writer, reader, loader --------------------------------------------------
+
+MzFile sampleModule(size_t size) {
+  MzFile mz;
+  mz.image.resize(size);
+  for (size_t i = 0; i < size; ++i) mz.image[i] = uint8_t(i * 7 + 3);
+  if (size >= 2) mz.relocations = {0, uint32_t(size - 2)};
+  if (size >= 5) mz.relocations.push_back(uint32_t(size / 2) | 1);  // an odd offset
+  mz.minExtraParagraphs = 5;
+  mz.maxExtraParagraphs = 0x1234;
+  mz.initialCs = 0x1111;
+  mz.initialIp = 0x2222;
+  mz.initialSs = 0x3333;
+  mz.initialSp = 0x4444;
+  return mz;
+}
+
+TEST(MzFormat, WriterLaysOutTheHeaderAndReaderReadsItBack) {
+  // Load module size, then the two size fields of the header for a
+  // 512-byte header plus the module: bytes in the last 512-byte page (0 for
+  // a full page) and the page count.
+  struct Case {
+    size_t image;
+    uint16_t lastPageBytes, pages;
+  };
+  const Case cases[] = {{0, 0, 1}, {1, 1, 2}, {2, 2, 2}, {511, 511, 2}, {512, 0, 2}, {9482, 266, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("image of " + std::to_string(c.image) + " bytes");
+    MzFile mz = sampleModule(c.image);
+    Bytes file = writeMz(mz);
+    ASSERT_EQ(file.size(), 512 + c.image);
+    EXPECT_EQ(file[0], 'M');
+    EXPECT_EQ(file[1], 'Z');
+    EXPECT_EQ(word(file, 2), c.lastPageBytes);
+    EXPECT_EQ(word(file, 4), c.pages);
+    EXPECT_EQ(word(file, 6), mz.relocations.size());
+    EXPECT_EQ(word(file, 8), 32);  // header paragraphs
+    EXPECT_EQ(word(file, 10), 5);
+    EXPECT_EQ(word(file, 12), 0x1234);
+    EXPECT_EQ(word(file, 14), 0x3333);  // SS
+    EXPECT_EQ(word(file, 16), 0x4444);  // SP
+    EXPECT_EQ(word(file, 20), 0x2222);  // IP
+    EXPECT_EQ(word(file, 22), 0x1111);  // CS
+    EXPECT_EQ(word(file, 24), 62);      // relocation table
+    for (size_t i = 0; i < mz.relocations.size(); ++i) {
+      EXPECT_EQ(word(file, 62 + 4 * i), mz.relocations[i]);
+      EXPECT_EQ(word(file, 62 + 4 * i + 2), 0);
+    }
+    EXPECT_TRUE(std::equal(mz.image.begin(), mz.image.end(), file.begin() + 512));
+
+    // Bytes behind the module (an overlay) are not part of it.
+    Bytes withTail = file;
+    withTail.insert(withTail.end(), {0xEE, 0xEE, 0xEE});
+    for (const Bytes* f : {&file, &withTail}) {
+      MzFile back = parseMz(*f);
+      EXPECT_EQ(back.image, mz.image);
+      EXPECT_EQ(back.relocations, mz.relocations);
+      EXPECT_EQ(back.minExtraParagraphs, 5);
+      EXPECT_EQ(back.maxExtraParagraphs, 0x1234);
+      EXPECT_EQ(back.initialCs, 0x1111);
+      EXPECT_EQ(back.initialIp, 0x2222);
+      EXPECT_EQ(back.initialSs, 0x3333);
+      EXPECT_EQ(back.initialSp, 0x4444);
+    }
+  }
+}
+
+TEST(MzFormat, ReaderTakesRelocationSegmentsInParagraphsAndEitherSignature) {
+  Bytes file = writeMz(sampleModule(64));
+  file[0] = 'Z';
+  file[1] = 'M';
+  put16(file, 62, 0x0005);  // 0001:0005 is image offset 21
+  put16(file, 64, 0x0001);
+  MzFile mz = parseMz(file);
+  EXPECT_EQ(mz.relocations[0], 21u);
+}
+
+TEST(MzFormat, WriterRefusesWhatItCannotStore) {
+  MzFile many = sampleModule(1024);
+  many.relocations.assign(113, 0);  // 62 + 4 * 113 passes byte 512
+  EXPECT_NE(messageOf<MzError>([&] { writeMz(many); }).find("too many relocations"),
+            std::string::npos);
+  many.relocations.assign(112, 0);
+  EXPECT_EQ(parseMz(writeMz(many)).relocations.size(), 112u);
+
+  MzFile far = sampleModule(0x10100);
+  far.relocations = {0x10000};
+  EXPECT_NE(messageOf<MzError>([&] { writeMz(far); }).find("beyond 64 KiB"), std::string::npos);
+}
+
+TEST(MzLoad, PlacesTheModuleAppliesFixupsAndZeroesExtraMemory) {
+  AddressSpace mem;
+  mem.fill(0, AddressSpace::size(), 0xAA);
+  MzFile mz;
+  mz.image.assign(64, 0x11);
+  mz.image[0] = 0x00, mz.image[1] = 0x00;    // 0000 + segment
+  mz.image[10] = 0xFF, mz.image[11] = 0xFF;  // FFFF + segment wraps to 16 bits
+  mz.image[33] = 0x34, mz.image[34] = 0x12;  // an odd offset
+  mz.relocations = {0, 10, 33};
+  mz.minExtraParagraphs = 2;
+  const uint16_t seg = 0x1235;
+  loadMz(mem, mz, seg);
+
+  EXPECT_EQ(mem.rd16(seg, 0), seg);
+  EXPECT_EQ(mem.rd16(seg, 10), uint16_t(0xFFFF + seg));
+  EXPECT_EQ(mem.rd16(seg, 33), uint16_t(0x1234 + seg));
+  for (uint16_t off = 0; off < 64; ++off) {
+    if (off <= 1 || off == 10 || off == 11 || off == 33 || off == 34) continue;
+    ASSERT_EQ(mem.rd8(seg, off), 0x11) << "image offset " << off;
+  }
+  for (uint16_t off = 64; off < 96; ++off) ASSERT_EQ(mem.rd8(seg, off), 0) << "extra byte " << off;
+  EXPECT_EQ(mem.rd8(seg, 96), 0xAA) << "beyond the minimum extra memory";
+  EXPECT_EQ(mem.data()[linear(seg, 0) - 1], 0xAA) << "below the load segment";
+}
+
+TEST(MzLoad, RefusesModulesThatDoNotFitAndLeavesMemoryAlone) {
+  // At segment FFFF the address space has 0x10010 bytes left.
+  struct Case {
+    uint32_t image;
+    uint16_t minExtra;
+    bool fits;
+  };
+  const Case cases[] = {{0x10010, 0, true},  {0x10011, 0, false}, {0x10000, 1, true},
+                        {0x10000, 2, false}, {16, 0xFFFF, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.image) + " bytes and " + std::to_string(c.minExtra) +
+                 " extra paragraphs");
+    AddressSpace mem;
+    MzFile mz;
+    mz.image.assign(c.image, 0x5C);
+    mz.minExtraParagraphs = c.minExtra;
+    if (c.fits) {
+      loadMz(mem, mz, 0xFFFF);
+      EXPECT_EQ(mem.data()[AddressSpace::size() - 1], c.minExtra ? 0 : 0x5C);
+    } else {
+      std::string msg = messageOf<MzError>([&] { loadMz(mem, mz, 0xFFFF); });
+      EXPECT_NE(msg.find("does not fit at segment FFFF"), std::string::npos) << msg;
+      EXPECT_TRUE(std::all_of(mem.data(), mem.data() + AddressSpace::size(),
+                              [](uint8_t b) { return b == 0; }));
+    }
+  }
+}
+
+TEST(MzLoad, RefusesFixupsOutsideTheModuleBeforeWritingAnything) {
+  for (uint32_t at : {63u, 64u, 0x200000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE("fixup at " + std::to_string(at));
+    AddressSpace mem;
+    MzFile mz;
+    mz.image.assign(64, 0x5C);
+    mz.minExtraParagraphs = 4;
+    mz.relocations = {0, at};
+    std::string msg = messageOf<MzError>([&] { loadMz(mem, mz, 0x1000); });
+    EXPECT_NE(msg.find("past the load module"), std::string::npos) << msg;
+    EXPECT_EQ(mem.rd8(0x1000, 0), 0);
+  }
+}
+
+// --- The built-in driver file ------------------------------------------------
+
+TEST(DriverFile, ContainerHasTheDriverHeaderAndFixupsOnTheSegmentWords) {
+  const Bytes file = builtinDriverFile();
+  const MzFile& mz = builtinDriver();
+  ASSERT_GE(file.size(), 512u);
+  EXPECT_EQ(file.size(), 512 + mz.image.size());
+  EXPECT_EQ(word(file, 8), 32);
+  EXPECT_EQ(word(file, 14), 0);  // SS
+  EXPECT_EQ(word(file, 16), 0);  // SP
+  EXPECT_EQ(word(file, 20), 0);  // IP
+  EXPECT_EQ(word(file, 22), 0);  // CS
+  EXPECT_EQ(word(file, 12), 0xFFFF);
+  EXPECT_EQ(word(file, 10), 33);  // 528 bytes of working space
+  EXPECT_GE(word(file, 10) * 16u, layout::kWorkSize);
+  EXPECT_EQ(word(file, 24), 62);
+
+  std::multiset<uint32_t> fixups;
+  for (unsigned i = 0; i < word(file, 6); ++i) {
+    EXPECT_EQ(word(file, 62 + 4 * i + 2), 0) << "relocation " << i;
+    fixups.insert(word(file, 62 + 4 * i));
+  }
+  // One on each export slot's segment word, one on the word where the
+  // driver keeps its own segment.
+  std::multiset<uint32_t> segmentWords = {layout::kLoadSegment};
+  for (unsigned slot = layout::kFirstExportSlot; slot < layout::kSlots; ++slot)
+    segmentWords.insert(layout::slotOffset(slot) + 2u);
+  EXPECT_EQ(fixups, segmentWords);
+
+  // As stored: imports empty, export segment words 0, offsets filled in.
+  const Bytes image(file.begin() + 512, file.end());
+  for (unsigned slot = 0; slot < layout::kSlots; ++slot) {
+    uint16_t off = word(image, layout::slotOffset(slot));
+    uint16_t seg = word(image, layout::slotOffset(slot) + 2);
+    EXPECT_EQ(seg, 0) << "slot " << slot;
+    if (slot < layout::kFirstExportSlot)
+      EXPECT_EQ(off, 0) << "slot " << slot;
+    else
+      EXPECT_NE(off, 0) << "slot " << slot;
+  }
+  EXPECT_EQ(word(image, layout::kLoadSegment), 0);
+  EXPECT_NO_THROW(validateDriver(parseMz(file)));
+}
+
+TEST(DriverFile, LoadsFromDiskFixedUpWithTheDriverSegmentAndWorks) {
+  test::TempDir dir;
+  HostOptions options;
+  options.driverFile = dir.write("driver.bin", builtinDriverFile()).string();
+  options.bind = false;
+  Host host(options);
+  for (unsigned slot = 0; slot < layout::kSlots; ++slot) {
+    FarPointer p = host.driverSlot(slot);
+    if (slot < layout::kFirstExportSlot)
+      EXPECT_TRUE(p.null()) << "slot " << slot;
+    else
+      EXPECT_EQ(p.seg, host.driverSegment()) << "slot " << slot;
+  }
+  EXPECT_EQ(host.mem().rd16(host.driverSegment(), layout::kLoadSegment), host.driverSegment());
+  // The working space behind the image starts out zeroed.
+  for (unsigned i = 0; i < layout::kWorkSize; ++i)
+    ASSERT_EQ(host.mem().rd8(host.driverSegment(), uint16_t(host.imageSize() + i)), 0);
+
+  ASSERT_TRUE(host.bind());
+  host.setCurrentPage(0);
+  host.putPixel(5, 7, 0x42);
+  EXPECT_EQ(host.getPixel(5, 7), 0x42);
+  EXPECT_EQ(host.pageBytes(0)[320 * 7 + 5], 0x42);
+}
+
+// --- Files that are refused --------------------------------------------------
+
+struct Corruption {
+  const char* name;
+  std::function<void(Bytes&)> apply;
+  const char* message;  // part of what the error must say
+};
+
+// Damage to the container, applied to the built-in driver file.
+std::vector<Corruption> containerCorruptions() {
+  const size_t image = builtinDriver().image.size();
+  return {
+      {"empty file", [](Bytes& f) { f.clear(); }, "shorter than the 28-byte header"},
+      {"27 bytes", [](Bytes& f) { f.resize(27); }, "only 27 bytes"},
+      {"bad signature", [](Bytes& f) { f[0] = 'X'; }, "no MZ signature"},
+      {"text file", [](Bytes& f) { f.assign(600, 'a'); }, "no MZ signature"},
+      {"last page count above 511", [](Bytes& f) { put16(f, 2, 512); }, "above 511"},
+      {"no pages", [](Bytes& f) { put16(f, 4, 0); }, "page count is 0"},
+      {"truncated by one byte", [](Bytes& f) { f.pop_back(); }, "truncated"},
+      {"truncated to the header", [](Bytes& f) { f.resize(512); }, "truncated"},
+      {"header larger than file", [](Bytes& f) { put16(f, 8, 0x400); }, "larger than the file"},
+      {"header below 28 bytes", [](Bytes& f) { put16(f, 8, 1); }, "below 28 bytes"},
+      {"relocation count past header", [](Bytes& f) { put16(f, 6, 113); }, "runs past the header"},
+      {"relocation table starts past header", [](Bytes& f) { put16(f, 24, 500); },
+       "runs past the header"},
+      {"relocation table at 0xFFFF", [](Bytes& f) { put16(f, 24, 0xFFFF); },
+       "runs past the header"},
+      {"relocation offset past module", [=](Bytes& f) { put16(f, 62, uint16_t(image - 1)); },
+       "points past the load module"},
+      {"relocation segment past module", [](Bytes& f) { put16(f, 64, 0x1000); },
+       "points past the load module"},
+  };
+}
+
+TEST(DriverFile, DamagedContainersAreRefusedSayingWhatIsWrong) {
+  test::TempDir dir;
+  for (const Corruption& c : containerCorruptions()) {
+    SCOPED_TRACE(c.name);
+    Bytes file = builtinDriverFile();
+    c.apply(file);
+    std::string msg = messageOf<MzError>([&] { parseMz(file); });
+    EXPECT_NE(msg.find("malformed MZ file"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+
+    // The host names the file and passes the reason on.
+    HostOptions options;
+    options.driverFile = dir.write("bad.bin", file).string();
+    std::string hostMsg = messageOf<DriverError>([&] { Host host(options); });
+    EXPECT_NE(hostMsg.find(options.driverFile), std::string::npos) << hostMsg;
+    EXPECT_NE(hostMsg.find(c.message), std::string::npos) << hostMsg;
+  }
+}
+
+// Well-formed containers whose load module is not a driver.
+std::vector<Corruption> imageCorruptions() {
+  auto image = [](std::function<void(MzFile&)> f) {
+    return [f](Bytes& file) {
+      MzFile mz = parseMz(file);
+      f(mz);
+      file = writeMz(mz);
+    };
+  };
+  return {
+      {"image shorter than the head and tables",
+       image([](MzFile& mz) { mz.image.resize(layout::kTablesEnd - 1); }),
+       "shorter than the driver's head and tables"},
+      {"image leaves no room for the working space",
+       image([](MzFile& mz) {
+         mz.image.resize(0x10000 - layout::kWorkSize + 1);
+         put16(mz.image, layout::kWorkBase, uint16_t(mz.image.size()));
+       }),
+       "no room for the 528-byte working space"},
+      {"no near jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xCB; }),
+       "does not begin with a near jump"},
+      {"slot count 53", image([](MzFile& mz) { put16(mz.image, layout::kSlotCount, 53); }),
+       "slot count is 53"},
+      {"import slot filled", image([](MzFile& mz) { mz.image[layout::slotOffset(6) + 3] = 1; }),
+       "import slots 0..6 are not empty"},
+      {"working space elsewhere",
+       image([](MzFile& mz) { put16(mz.image, layout::kWorkBase, uint16_t(mz.image.size() + 16)); }),
+       "working space recorded at"},
+      {"minimum extra memory short of the working space",
+       image([](MzFile& mz) { mz.minExtraParagraphs = layout::kWorkSize / 16 - 1; }),
+       "does not cover the working space"},
+      {"fixup on the slot count",
+       image([](MzFile& mz) { mz.relocations.push_back(layout::kSlotCount); }),
+       "fixup at image offset 219"},
+      {"fixup on an export slot's offset word",
+       image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(18)); }),
+       "fixup at image offset 75"},
+      {"fixup on the row offset table",
+       image([](MzFile& mz) { mz.relocations.push_back(layout::kRowOffsetTable + 2); }),
+       "fixup at image offset 514"},
+  };
+}
+
+TEST(DriverFile, FilesThatAreNotDriversAreRefusedSayingWhatIsWrong) {
+  test::TempDir dir;
+  for (const Corruption& c : imageCorruptions()) {
+    SCOPED_TRACE(c.name);
+    Bytes file = builtinDriverFile();
+    c.apply(file);
+    MzFile mz = parseMz(file);  // the container itself is fine
+    std::string msg = messageOf<DriverError>([&] { validateDriver(mz); });
+    EXPECT_NE(msg.find("not a vga13 driver"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+
+    HostOptions options;
+    options.driverFile = dir.write("bad.bin", file).string();
+    std::string hostMsg = messageOf<DriverError>([&] { Host host(options); });
+    EXPECT_NE(hostMsg.find(c.message), std::string::npos) << hostMsg;
+  }
+}
+
+TEST(DriverFile, MissingFileIsNamed) {
+  test::TempDir dir;
+  HostOptions options;
+  options.driverFile = (dir / "absent.bin").string();
+  std::string msg = messageOf<DriverError>([&] { Host host(options); });
+  EXPECT_NE(msg.find("cannot open driver file '" + options.driverFile + "'"), std::string::npos)
+      << msg;
+}
+
+TEST(DriverFile, EveryTruncationIsRefused) {
+  const Bytes file = builtinDriverFile();
+  unsigned accepted = 0;
+  size_t firstAccepted = 0;
+  for (size_t n = 0; n < file.size(); ++n) {
+    try {
+      parseMz(std::span<const uint8_t>(file.data(), n));
+      if (accepted++ == 0) firstAccepted = n;
+    } catch (const MzError&) {
+    }
+  }
+  EXPECT_EQ(accepted, 0u) << "first accepted length: " << firstAccepted;
+}
+
+// Every header byte, and every byte of the head, set to a few values: the
+// file is loaded, or refused by the reader, the driver check or the loader,
+// and nothing else happens.
+TEST(DriverFile, ByteDamageIsLoadedOrRefusedCleanly) {
+  const Bytes original = builtinDriverFile();
+  const size_t headEnd = 512 + layout::kStateEnd;
+  AddressSpace mem;
+  unsigned loaded = 0, refused = 0;
+  for (size_t at = 0; at < headEnd; at = at < 128 ? at + 1 : at + 5) {
+    for (uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      Bytes file = original;
+      if (file[at] == v) continue;
+      file[at] = v;
+      try {
+        MzFile mz = parseMz(file);
+        validateDriver(mz);
+        loadMz(mem, mz, 0x1000);
+        ++loaded;
+      } catch (const MzError&) {
+        ++refused;
+      } catch (const DriverError&) {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  EXPECT_GT(loaded, 0u);
+}
+
+}  // namespace
+}  // namespace vga13
