@@ -1,0 +1,382 @@
+// Whole pages, single pixels, filled and copied rectangles, through the
+// driver's binary interface. Every check compares all of memory with a model
+// built by plain loops, so stray stores anywhere show up as well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "host/memory_map.h"
+
+namespace vga13::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr unsigned kCopyRect = 7;
+constexpr unsigned kCopyPage = 10;
+constexpr unsigned kClearPage = 14;
+constexpr unsigned kFillRect = 22;
+constexpr unsigned kGetPixel = 23;
+constexpr unsigned kPutPixel = 36;
+
+constexpr uint16_t U(int v) { return uint16_t(v); }
+
+// Distinct, non-repeating content for byte i of page k.
+uint8_t pattern(unsigned k, uint32_t i) {
+  uint32_t v = i * 0x9E3779B1u + (k + 1) * 0x85EBCA77u;
+  v ^= v >> 15;
+  v *= 0x2C1B3C6Du;
+  v ^= v >> 12;
+  return uint8_t(v);
+}
+
+class Raster : public DriverTest {
+ protected:
+  // The current page number is 0x23: pair 1 (page 3) of 35 mod 32, so the
+  // drawing page is PageTable word 2.
+  static constexpr uint16_t kCurrent = 0x23;
+  static constexpr unsigned kDrawWord = 2;
+
+  void SetUp() override {
+    DriverTest::SetUp();
+    // Each page segment holds its page and, behind it, 1,536 bytes that are
+    // not part of it; all of it gets content, so a store of 0 shows too.
+    for (unsigned k = 0; k < map::kPagesMapped; ++k)
+      for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(host->page(k), uint16_t(i), pattern(k, i));
+    host->setCurrentPage(kCurrent);
+    in_ = garbageRegs(host->callRegs());
+    in_.flags |= kFlagCarry;
+  }
+
+  // Calls a slot with garbage in the registers and checks that every register
+  // but GetPixel's AX comes back, and the direction flag is clear.
+  CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
+    host->callRegs() = in_;
+    CallResult r = host->callSlot(slot, args);
+    const Regs& o = r.regs;
+    if (slot != kGetPixel) EXPECT_EQ(o.ax, in_.ax) << "AX changed";
+    EXPECT_EQ(o.bx, in_.bx) << "BX changed";
+    EXPECT_EQ(o.cx, in_.cx) << "CX changed";
+    EXPECT_EQ(o.dx, in_.dx) << "DX changed";
+    EXPECT_EQ(o.si, in_.si) << "SI changed";
+    EXPECT_EQ(o.di, in_.di) << "DI changed";
+    EXPECT_EQ(o.bp, in_.bp) << "BP changed";
+    EXPECT_EQ(o.ds, in_.ds) << "DS changed";
+    EXPECT_EQ(o.es, in_.es) << "ES changed";
+    EXPECT_EQ(o.ss, in_.ss) << "SS changed";
+    EXPECT_EQ(o.sp, in_.sp) << "SP changed";
+    EXPECT_FALSE(o.direction()) << "direction flag left set";
+    return r;
+  }
+
+  Bytes snapshot() {
+    auto all = host->mem().range(0, AddressSpace::size());
+    return Bytes(all.begin(), all.end());
+  }
+
+  // Linear address of pixel (x, y) of the page at PageTable word k.
+  uint32_t at(unsigned k, int x, int y) const { return linear(host->page(k), uint16_t(320 * y + x)); }
+
+  std::string describe(uint32_t a) const {
+    char buf[64];
+    for (unsigned k = 0; k < 32; ++k) {
+      uint16_t seg = host->page(k);
+      if (seg == 0 || a < linear(seg, 0) || a >= linear(seg, 0) + 0x10000) continue;
+      uint32_t off = a - linear(seg, 0);
+      if (off < 64000)
+        std::snprintf(buf, sizeof buf, "word %u (%u, %u)", k, off % 320, off / 320);
+      else
+        std::snprintf(buf, sizeof buf, "word %u offset %u (past the page)", k, off);
+      return buf;
+    }
+    std::snprintf(buf, sizeof buf, "linear %05X", a);
+    return buf;
+  }
+
+  // All memory must equal the model, apart from the stack below the caller's
+  // SP and the driver's own memory (its working values).
+  void expectMemory(const Bytes& expected) {
+    uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
+    uint32_t drvFrom = linear(host->driverSegment(), 0);
+    uint32_t drvTo = drvFrom + host->imageSize() + 528;
+    auto now = host->mem().range(0, AddressSpace::size());
+    unsigned diffs = 0;
+    std::string first;
+    for (uint32_t a = 0; a < now.size(); ++a) {
+      if ((a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo)) continue;
+      if (now[a] == expected[a]) continue;
+      if (++diffs <= 6) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, ": expected %02X, found %02X", expected[a], now[a]);
+        first += "\n  " + describe(a) + buf;
+      }
+    }
+    EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
+  }
+
+  // The model of a rectangle copy: byte by byte, rows from the top, each row
+  // from the left, reading what is there at that moment.
+  void copyModel(Bytes& m, unsigned srcWord, unsigned dstWord, int sx, int sy, int dx, int dy,
+                 int w, int h) const {
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) m[at(dstWord, dx + i, dy + j)] = m[at(srcWord, sx + i, sy + j)];
+  }
+
+  Regs in_;
+};
+VGA13_ALL_CPUS(Raster);
+
+// --- CopyPage ----------------------------------------------------------------------
+
+TEST_P(Raster, CopyPageCopiesTheOddSourcePageOntoTheEvenDestinationPage) {
+  struct Case {
+    uint16_t a, b;
+    unsigned from, to;
+  };
+  const Case cases[] = {
+      {3, 4, 3, 4},       {2, 5, 3, 4},       {0x23, 0xFFE4, 3, 4},
+      {1, 0, 1, 0},       {7, 6, 7, 6},       {0xFFFF, 0x41, 31, 0},
+      {4, 7, 5, 6},
+  };
+  host->setPage(31, map::kScriptDataFirst);  // a page of its own
+  for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(host->page(31), uint16_t(i), pattern(31, i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("CopyPage(" + std::to_string(c.a) + ", " + std::to_string(c.b) + ")");
+    Bytes expected = snapshot();
+    for (uint32_t i = 0; i < 64000; ++i)
+      expected[linear(host->page(c.to), 0) + i] = expected[linear(host->page(c.from), 0) + i];
+    call(kCopyPage, {c.a, c.b});
+    expectMemory(expected);
+  }
+}
+
+// A PageTable word of 0 on either side, or one segment for both, means no copy.
+TEST_P(Raster, CopyPageIgnoresMissingAndIdenticalPages) {
+  const uint16_t three = host->page(3), four = host->page(4);
+  struct Case {
+    uint16_t word3, word4;
+  };
+  for (Case c : {Case{0, four}, Case{three, 0}, Case{0, 0}, Case{three, three}}) {
+    SCOPED_TRACE("words " + std::to_string(c.word3) + ", " + std::to_string(c.word4));
+    host->setPage(3, c.word3);
+    host->setPage(4, c.word4);
+    Bytes expected = snapshot();
+    call(kCopyPage, {3, 4});
+    expectMemory(expected);
+  }
+}
+
+// The copy runs as words in ascending order, also where the two pages overlap.
+TEST_P(Raster, CopyPageBetweenOverlappingSegmentsRunsUpwards) {
+  const uint16_t base = host->page(3);
+  for (int shift : {1, -1, 7, -300}) {
+    SCOPED_TRACE("destination " + std::to_string(shift) + " paragraphs from the source");
+    host->setPage(3, base);
+    host->setPage(4, uint16_t(base + shift));
+    Bytes expected = snapshot();
+    uint32_t src = linear(base, 0), dst = linear(uint16_t(base + shift), 0);
+    for (uint32_t i = 0; i < 64000; ++i) expected[dst + i] = expected[src + i];
+    call(kCopyPage, {3, 4});
+    expectMemory(expected);
+  }
+}
+
+// --- ClearPage ------------------------------------------------------------------------
+
+TEST_P(Raster, ClearPageClearsExactlyTheDrawingPage) {
+  struct Case {
+    uint16_t current;
+    unsigned word;
+  };
+  for (Case c : {Case{7, 6}, Case{kCurrent, kDrawWord}, Case{0xFF20, 0}}) {
+    SCOPED_TRACE("current page " + std::to_string(c.current));
+    host->setCurrentPage(c.current);
+    Bytes expected = snapshot();
+    std::fill_n(expected.begin() + linear(host->page(c.word), 0), 64000, 0);
+    call(kClearPage, {});
+    expectMemory(expected);
+  }
+}
+
+// --- GetPixel / PutPixel ------------------------------------------------------------------
+
+TEST_P(Raster, GetPixelReadsTheDrawingPage) {
+  host->mem().wr8(host->page(kDrawWord), 63999, 0xFF);
+  host->mem().wr8(host->page(kDrawWord), 0, 0x80);
+  Bytes expected = snapshot();
+  EXPECT_EQ(call(kGetPixel, {319, 199}).ax(), 0x00FF);
+  EXPECT_EQ(call(kGetPixel, {0, 0}).ax(), 0x0080);
+  for (int y = 0; y < 200; y += 3)
+    for (int x = y % 5; x < 320; x += 7) {
+      uint16_t got = call(kGetPixel, {U(x), U(y)}).ax();
+      ASSERT_EQ(got, expected[at(kDrawWord, x, y)]) << "(" << x << ", " << y << ")";
+    }
+  expectMemory(expected);
+}
+
+// Every neighbouring byte holds a non-zero colour, so an unchecked read of
+// any of these points would answer something else.
+TEST_P(Raster, GetPixelAnswersZeroOutsideThePage) {
+  host->mem().fill(linear(host->page(kDrawWord), 0), 0x10000, 0xC3);
+  const int points[][2] = {{320, 0},    {-1, 0},    {0, 200},     {0, -1},    {-1, 1},
+                           {320, 198},  {319, 200}, {-320, 10},   {0, 32767}, {32767, 0},
+                           {-32768, 0}, {0, -32768}, {-1, -1},     {400, 100}};
+  for (auto [x, y] : points) EXPECT_EQ(call(kGetPixel, {U(x), U(y)}).ax(), 0) << "(" << x << ", " << y << ")";
+}
+
+TEST_P(Raster, PutPixelStoresTheLowByteOfTheColourInsideThePageOnly) {
+  struct Case {
+    int x, y;
+    uint16_t colour;
+    bool inside;
+    uint8_t stored;
+  };
+  const Case cases[] = {
+      {0, 0, 0x12, true, 0x12},        {319, 199, 0x34, true, 0x34},  {100, 50, 0x105, true, 0x05},
+      {5, 5, 0xFF00, true, 0x00},      {319, 0, 0xABFE, true, 0xFE},  {0, 199, 0x00C7, true, 0xC7},
+      {320, 0, 0x11, false, 0},        {-1, 0, 0x11, false, 0},       {0, 200, 0x11, false, 0},
+      {0, -1, 0x11, false, 0},         {-1, 1, 0x11, false, 0},       {320, 198, 0x11, false, 0},
+      {0, 32767, 0x11, false, 0},      {-32768, 5, 0x11, false, 0},   {32767, 32767, 0x11, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("PutPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                 std::to_string(c.colour) + ")");
+    Bytes expected = snapshot();
+    if (c.inside) expected[at(kDrawWord, c.x, c.y)] = c.stored;
+    call(kPutPixel, {U(c.x), U(c.y), c.colour});
+    expectMemory(expected);
+  }
+  host->putPixel(7, 9, 0x6D);
+  EXPECT_EQ(call(kGetPixel, {7, 9}).ax(), 0x6D);
+}
+
+// --- FillRect ---------------------------------------------------------------------------
+
+TEST_P(Raster, FillRectFillsTheRectangleCutToThePage) {
+  struct Case {
+    int x1, y1, x2, y2;
+    bool fills;
+    int ex1, ey1, ex2, ey2;  // the pixels filled, both corners included
+  };
+  const Case cases[] = {
+      {10, 10, 20, 15, true, 10, 10, 20, 15},           // 11 x 6
+      {5, 5, 5, 5, true, 5, 5, 5, 5},                   // one pixel
+      {20, 10, 10, 15, false},                          // corners swapped across
+      {10, 15, 20, 10, false},                          // corners swapped down
+      {300, 10, 330, 20, true, 300, 10, 319, 20},
+      {10, 190, 20, 210, true, 10, 190, 20, 199},
+      {-5, -5, 3, 2, true, 0, 0, 3, 2},
+      {-20, -20, -10, -10, true, 0, 0, 0, 0},           // wholly above and left
+      {-20, 50, -10, 52, true, 0, 50, 0, 52},           // wholly left
+      {50, -20, 52, -10, true, 50, 0, 52, 0},           // wholly above
+      {0, 0, 319, 199, true, 0, 0, 319, 199},
+      {-32768, -32768, 32767, 32767, true, 0, 0, 319, 199},
+      {319, 199, 400, 400, true, 319, 199, 319, 199},
+      {320, 0, 330, 10, false},                         // starts right of the page
+      {0, 200, 10, 210, false},                         // starts below it
+      {32767, 32767, 32767, 32767, false},
+      {0, 0, 319, 0, true, 0, 0, 319, 0},               // one whole row
+      {7, 0, 7, 199, true, 7, 0, 7, 199},               // one whole column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("FillRect(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " +
+                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")");
+    Bytes expected = snapshot();
+    if (c.fills)
+      for (int y = c.ey1; y <= c.ey2; ++y)
+        for (int x = c.ex1; x <= c.ex2; ++x) expected[at(kDrawWord, x, y)] = 0xA7;
+    call(kFillRect, {U(c.x1), U(c.y1), U(c.x2), U(c.y2), 0x3A7});
+    expectMemory(expected);
+  }
+}
+
+// --- CopyRect ---------------------------------------------------------------------------
+
+struct CopyCase {
+  int sx, sy, dx, dy, w, h;
+  bool copies;
+  int esx, esy, edx, edy, ew, eh;  // what is copied after cutting
+};
+
+std::string name(const CopyCase& c) {
+  return "CopyRect(" + std::to_string(c.sx) + ", " + std::to_string(c.sy) + ", " +
+         std::to_string(c.dx) + ", " + std::to_string(c.dy) + ", " + std::to_string(c.w) + ", " +
+         std::to_string(c.h) + ")";
+}
+
+// Between two pages: page numbers 5 and 0x27 name PageTable words 4 and 6.
+TEST_P(Raster, CopyRectCutsBothRectanglesToThePage) {
+  const CopyCase cases[] = {
+      {10, 20, 30, 40, 25, 7, true, 10, 20, 30, 40, 25, 7},
+      {-10, 10, 100, 50, 30, 5, true, 0, 10, 110, 50, 20, 5},
+      {10, 10, -10, 50, 30, 5, true, 20, 10, 0, 50, 20, 5},
+      {-10, 0, -10, 0, 50, 5, true, 0, 0, 0, 0, 40, 5},
+      {-5, 0, -10, 0, 30, 5, true, 5, 0, 0, 0, 20, 5},
+      {-10, -10, -5, -5, 30, 30, true, 0, 0, 5, 5, 20, 20},
+      {5, 5, -10, -10, 20, 20, true, 15, 15, 0, 0, 10, 10},
+      {10, -10, 50, 20, 5, 30, true, 10, 0, 50, 30, 5, 20},
+      {50, 20, 10, -10, 5, 30, true, 50, 30, 10, 0, 5, 20},
+      {300, 0, 0, 0, 50, 5, true, 300, 0, 0, 0, 20, 5},
+      {0, 0, 310, 195, 50, 50, true, 0, 0, 310, 195, 10, 5},
+      {310, 195, 0, 0, 50, 50, true, 310, 195, 0, 0, 10, 5},
+      {100, 0, 50, 0, 32767, 1, true, 100, 0, 50, 0, 220, 1},
+      {0, 100, 0, 0, 10, 200, true, 0, 100, 0, 0, 10, 100},
+      {0, 0, 0, 0, 320, 200, true, 0, 0, 0, 0, 320, 200},
+      {0, 0, 0, 0, 321, 201, true, 0, 0, 0, 0, 320, 200},
+      {319, 199, 0, 0, 1, 1, true, 319, 199, 0, 0, 1, 1},
+      {0, 0, 0, 0, 0, 5, false},
+      {0, 0, 0, 0, 5, 0, false},
+      {0, 0, 0, 0, -3, 5, false},
+      {0, 0, 0, 0, 5, -32768, false},
+      {320, 0, 0, 0, 10, 10, false},
+      {0, 200, 0, 0, 10, 10, false},
+      {0, 0, 320, 0, 10, 10, false},
+      {0, 0, 0, 200, 10, 10, false},
+      {-400, 0, 0, 0, 100, 5, false},   // moved past the right edge
+      {-10, 0, 0, 0, 5, 5, false},      // cut to nothing on the left
+      {0, -10, 0, 0, 5, 10, false},     // cut to nothing at the top
+      {0, 0, -20, 0, 20, 5, false},
+      {0, 0, 0, -5, 5, 5, false},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(name(c));
+    Bytes expected = snapshot();
+    if (c.copies) copyModel(expected, 4, 6, c.esx, c.esy, c.edx, c.edy, c.ew, c.eh);
+    call(kCopyRect, {U(c.sx), U(c.sy), U(c.dx), U(c.dy), U(c.w), U(c.h), 5, 0x27});
+    expectMemory(expected);
+  }
+}
+
+// Within one page (page numbers 2 and 3 both name word 2) the copy runs in
+// its fixed order, so a destination below the source, or to its right on the
+// same rows, reads bytes it has already written.
+TEST_P(Raster, CopyRectWithinOnePageRunsRowsDownAndBytesRight) {
+  const CopyCase cases[] = {
+      {10, 10, 11, 10, 50, 5, true, 10, 10, 11, 10, 50, 5},    // right by one: smears
+      {10, 10, 13, 10, 50, 5, true, 10, 10, 13, 10, 50, 5},    // right by three: repeats
+      {11, 10, 10, 10, 50, 5, true, 11, 10, 10, 10, 50, 5},    // left by one
+      {10, 10, 10, 11, 50, 5, true, 10, 10, 10, 11, 50, 5},    // down by one row
+      {10, 11, 10, 10, 50, 5, true, 10, 11, 10, 10, 50, 5},    // up by one row
+      {10, 10, 12, 12, 30, 30, true, 10, 10, 12, 12, 30, 30},  // down and right
+      {12, 10, 10, 12, 30, 30, true, 12, 10, 10, 12, 30, 30},  // down and left
+      {12, 12, 10, 10, 30, 30, true, 12, 12, 10, 10, 30, 30},  // up and left
+      {10, 10, 10, 10, 30, 30, true, 10, 10, 10, 10, 30, 30},  // onto itself
+      {0, 0, 1, 1, 320, 200, true, 0, 0, 1, 1, 319, 199},
+      {0, 0, 0, 1, 320, 200, true, 0, 0, 0, 1, 320, 199},      // whole rows, down by one
+      {1, 1, 0, 0, 320, 200, true, 1, 1, 0, 0, 319, 199},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(name(c));
+    Bytes expected = snapshot();
+    copyModel(expected, kDrawWord, kDrawWord, c.esx, c.esy, c.edx, c.edy, c.ew, c.eh);
+    call(kCopyRect, {U(c.sx), U(c.sy), U(c.dx), U(c.dy), U(c.w), U(c.h), 2, 3});
+    expectMemory(expected);
+  }
+}
+
+}  // namespace
+}  // namespace vga13::test
