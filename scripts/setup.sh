@@ -2,9 +2,9 @@
 # Installs the Debian packages that building and testing vga13 need, if any
 # are missing. Usage: scripts/setup.sh [--tests]
 set -eu
-packages="cmake ninja-build g++ pkg-config libpng-dev"
+packages="cmake ninja-build g++ pkg-config libpng-dev clang lld libunicorn-dev"
 if [ "${1:-}" = "--tests" ]; then
-  packages="$packages clang lld googletest libgtest-dev libbenchmark-dev"
+  packages="$packages googletest libgtest-dev libbenchmark-dev"
 fi
 missing=""
 for p in $packages; do
