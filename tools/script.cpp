@@ -144,6 +144,9 @@ void ScriptRunner::runLine(const std::string& line) {
   } else if (cmd == "load") {
     expectCount(w, 3, "load SEG:OFF FILE");
     FarPointer at = address(w[1]);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(resolve(w[2]), ec))
+      throw BadLine("cannot read '" + resolve(w[2]).string() + "': not a file");
     std::ifstream in(resolve(w[2]), std::ios::binary);
     if (!in) throw BadLine("cannot read '" + resolve(w[2]).string() + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

@@ -62,6 +62,10 @@ uint32_t FillRect(Env& e, Args a) {
   uint16_t width = uint16_t(x2 - x1 + 1);
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
   FarA page(e, currentEvenPage(e));
+  if (width == kPageWidth) {  // whole rows lie back to back: one run
+    fillRun(page, off, colour, uint16_t(kPageWidth * uint16_t(y2 - y1 + 1)));
+    return 0;
+  }
   for (int16_t y = y1; y <= y2; ++y, off = uint16_t(off + kPageWidth)) {
     fillRun(page, off, colour, width);
   }
@@ -114,6 +118,12 @@ uint32_t CopyRect(Env& e, Args a) {
   uint16_t dO = uint16_t(rowOffset(e, uint16_t(dy)) + dx);
   FarA s(e, srcSeg);
   FarB d(e, dstSeg);
+  if (w == int16_t(kPageWidth)) {
+    // Whole rows lie back to back, so the rows in order, each from the left,
+    // are one ascending copy.
+    copyRun8(d, dO, s, so, uint16_t(kPageWidth * uint16_t(h)));
+    return 0;
+  }
   for (int16_t row = 0; row < h; ++row) {
     copyRun8(d, dO, s, so, uint16_t(w));
     so = uint16_t(so + kPageWidth);
