@@ -10,6 +10,16 @@ namespace {
 inline int16_t add16(int16_t a, int16_t b) { return int16_t(uint16_t(a) + uint16_t(b)); }
 inline int16_t sub16(int16_t a, int16_t b) { return int16_t(uint16_t(a) - uint16_t(b)); }
 
+// A negative coordinate moves to 0; its partner on the other page moves by
+// the same amount and the size shrinks by it.
+inline void cutAtZero(int16_t& coord, int16_t& partner, int16_t& size) {
+  if (coord >= 0) return;
+  int16_t d = sub16(0, coord);
+  partner = add16(partner, d);
+  size = sub16(size, d);
+  coord = 0;
+}
+
 }  // namespace
 
 uint32_t CopyPage(Env& e, Args a) {
@@ -78,33 +88,13 @@ uint32_t FillRect(Env& e, Args a) {
 uint32_t CopyRect(Env& e, Args a) {
   int16_t sx = a.i(0), sy = a.i(1), dx = a.i(2), dy = a.i(3), w = a.i(4), h = a.i(5);
   if (sx >= 320) return 0;
-  if (sx < 0) {
-    int16_t d = sub16(0, sx);
-    dx = add16(dx, d);
-    w = sub16(w, d);
-    sx = 0;
-  }
+  cutAtZero(sx, dx, w);
   if (sy >= 200) return 0;
-  if (sy < 0) {
-    int16_t d = sub16(0, sy);
-    dy = add16(dy, d);
-    h = sub16(h, d);
-    sy = 0;
-  }
+  cutAtZero(sy, dy, h);
   if (dx >= 320) return 0;
-  if (dx < 0) {
-    int16_t d = sub16(0, dx);
-    sx = add16(sx, d);
-    w = sub16(w, d);
-    dx = 0;
-  }
+  cutAtZero(dx, sx, w);
   if (dy >= 200) return 0;
-  if (dy < 0) {
-    int16_t d = sub16(0, dy);
-    sy = add16(sy, d);
-    h = sub16(h, d);
-    dy = 0;
-  }
+  cutAtZero(dy, sy, h);
   if (sub16(320, sx) < w) w = sub16(320, sx);
   if (sub16(320, dx) < w) w = sub16(320, dx);
   if (sub16(200, sy) < h) h = sub16(200, sy);
