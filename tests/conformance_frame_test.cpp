@@ -142,7 +142,7 @@ void supplyImports(Host& h) {
 }
 
 // A packed sprite of 8 x 1 pixels, all transparent, in free host memory.
-constexpr FarPointer kSprite{0x0000, 0x0400};
+constexpr FarPointer kSprite{0x0000, 0xA400};
 void writeEmptySprite(Host& h) {
   std::vector<uint8_t> sprite(24, 0);
   sprite[0] = 1;  // packed
@@ -235,7 +235,7 @@ TEST_P(Unbound, BindExchangesEverySlot) {
 }
 
 TEST_P(Unbound, BindReadsTheTableWhereverThePointerSays) {
-  const FarPointer table{0x0006, 0x0380};  // not paragraph-aligned, away from the default
+  const FarPointer table{0x0006, 0xA380};  // not paragraph-aligned, away from the default
   for (unsigned i = 0; i < kImportCount; ++i)
     host->mem().wrFar(table.seg, uint16_t(table.off + 4 * i), kImports[i]);
   Bytes defaultTable = snapshot(*host);
@@ -581,7 +581,7 @@ TEST_P(PageLookup, PageArgumentsNameThePagesOfTheirPair) {
 // The driver keeps the host's PageTable and CurrentPageRef pointers as bound
 // and follows them, offsets included, afresh at every call.
 TEST_P(PageLookup, ImportsAreFollowedAfreshAtEveryCall) {
-  const FarPointer table{0x0016, 0x0380}, current{0x0063, 0x0380};
+  const FarPointer table{0x0016, 0xA380}, current{0x0063, 0xA380};
   clearHostTable(*host);
   supplyImports(*host);
   host->setHostSlot(1, table);

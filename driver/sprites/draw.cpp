@@ -1,0 +1,288 @@
+// DrawSprite and DrawPackedSpriteRecolored: clip the sprite's rectangle to
+// the sprite clip window once, then walk the visible rows, storing every
+// opaque pixel through the pixel store, row by row from the top and left to
+// right within a row.
+#include "../frame/entries.h"
+#include "../frame/far.h"
+#include "../frame/layout.h"
+#include "../frame/pages.h"
+#include "pixel_store.h"
+#include "sprite_record.h"
+
+namespace vga13::drv {
+namespace {
+
+// Skip runs that pass no pixel make no progress; a record with more of them
+// than this in one call is malformed, and its drawing stops.
+constexpr uint16_t kMaxEmptyRuns = 0x4000;
+
+struct SpriteClip {
+  uint16_t pageSeg;
+  FarPtr sprite;
+  uint8_t type;
+  uint8_t widthUnits;
+  uint16_t width;     // W: pixels in a sprite row
+  uint16_t rows;      // H: visible rows
+  uint16_t cutRows;   // rows cut off at the top
+  uint16_t left;      // S: pixels cut off at the left of every row
+  uint16_t visible;   // V
+  uint16_t right;     // E: pixels cut off at the right of every row
+  uint16_t dest;      // page offset of the first visible pixel
+};
+
+inline int32_t clampTo(int16_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Clips the sprite against the window, which is first clamped to the page.
+// Returns false when nothing is visible.
+bool clipSprite(Env& e, Args a, SpriteClip& c) {
+  Self self(e);
+  int32_t left = clampTo(int16_t(self.rd16(layout::kSpriteClip + 0)), 0, 40);
+  int32_t right = clampTo(int16_t(self.rd16(layout::kSpriteClip + 2)), 0, 40);
+  int32_t top = clampTo(int16_t(self.rd16(layout::kSpriteClip + 4)), 0, 200);
+  int32_t bottom = clampTo(int16_t(self.rd16(layout::kSpriteClip + 6)), 0, 200);
+  int32_t L = left * 8, Wc = (right - left) * 8;
+  if (Wc <= 0 || bottom <= top) return false;
+
+  c.pageSeg = evenPage(e, a.u(0));
+  c.sprite = a.far(1);
+  FarB s(e, c.sprite.seg);
+  c.type = s.rd8(uint16_t(c.sprite.off + sprite::kType));
+  int32_t H = s.rd8(uint16_t(c.sprite.off + sprite::kHeight));
+  c.widthUnits = s.rd8(uint16_t(c.sprite.off + sprite::kWidth));
+  int32_t W = int32_t(c.widthUnits) * 8;
+  if (H == 0 || W == 0) return false;
+
+  int32_t x = a.i(3), y = a.i(4);
+  int32_t xr = x - L;
+  int32_t cut = 0;
+  if (y < top) {
+    cut = top - y;
+    if (cut >= H) return false;
+    H -= cut;
+    y = top;
+  }
+  int32_t room = bottom - y;
+  if (room <= 0) return false;
+  if (room < H) H = room;
+  int32_t S = 0, V = W;
+  if (xr < 0) {
+    S = -xr;
+    if (S >= W) return false;
+    V = W - S;
+    xr = 0;
+  }
+  int32_t m = Wc - xr;
+  if (m <= 0) return false;
+  if (m < V) V = m;
+  c.width = uint16_t(W);
+  c.rows = uint16_t(H);
+  c.cutRows = uint16_t(cut);
+  c.left = uint16_t(S);
+  c.visible = uint16_t(V);
+  c.right = uint16_t(W - S - V);
+  c.dest = uint16_t(y * 320 + L + xr);
+  return true;
+}
+
+// Reads RunSprite codes from the record's segment; offsets wrap within it.
+class RunReader {
+ public:
+  RunReader(const FarB& s, uint16_t off) : s_(s), off_(off) {}
+  bool broken() const { return empty_ > kMaxEmptyRuns; }
+
+  // Consumes codes until at least n pixels are passed (a stretch of literals
+  // by searching for the next 0 byte); returns how far the last skip run
+  // reached beyond them.
+  uint16_t skip(uint16_t n) {
+    while (n && !broken()) {
+      if (s_.rd8(off_) != 0) {
+        uint16_t k = 1;
+        while (k < n && s_.rd8(uint16_t(off_ + k)) != 0) ++k;
+        off_ = uint16_t(off_ + k);
+        n = uint16_t(n - k);
+      } else {
+        uint8_t count = run();
+        if (count >= n) return uint16_t(count - n);
+        n = uint16_t(n - count);
+      }
+    }
+    return 0;
+  }
+
+  // Stores the next n pixels from page offset d on; returns how far the last
+  // skip run reached beyond them.
+  template <Effect F>
+  uint16_t draw(PixelStore& store, uint16_t d, uint16_t n) {
+    while (n && !broken()) {
+      uint8_t b = s_.rd8(off_);
+      if (b != 0) {
+        if constexpr (F == Effect::Plain) {
+          uint16_t k = copyLiterals(store.page, d, n);
+          d = uint16_t(d + k);
+          n = uint16_t(n - k);
+        } else {
+          store.put<F>(d, b);
+          off_ = uint16_t(off_ + 1);
+          d = uint16_t(d + 1);
+          n = uint16_t(n - 1);
+        }
+      } else {
+        uint8_t count = run();
+        if (count >= n) return uint16_t(count - n);
+        d = uint16_t(d + count);
+        n = uint16_t(n - count);
+      }
+    }
+    return 0;
+  }
+
+ private:
+  // A skip run at the current offset: its count.
+  uint8_t run() {
+    uint8_t count = s_.rd8(uint16_t(off_ + 1));
+    off_ = uint16_t(off_ + 2);
+    if (count == 0) ++empty_;
+    return count;
+  }
+
+  // Copies the stretch of literals at the current offset, at most n of them,
+  // to the page; returns how many.
+  uint16_t copyLiterals(FarA::Ptr page, uint16_t d, uint16_t n) {
+    uint16_t k = 0;
+#if !defined(VGA13_REAL16)
+    // Eight at a time while no byte of the eight is 0 and none wraps.
+    const uint8_t* src = s_.at(0);
+    while (n - k >= 8 && uint32_t(off_) + k + 8 <= 0x10000u) {
+      uint64_t v;
+      __builtin_memcpy(&v, src + uint16_t(off_ + k), 8);
+      if ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) break;
+      __builtin_memcpy(page + uint16_t(d + k), &v, 8);
+      k = uint16_t(k + 8);
+    }
+#endif
+    uint8_t b;
+    while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
+      page[uint16_t(d + k)] = b;
+      ++k;
+    }
+    off_ = uint16_t(off_ + k);
+    return k;
+  }
+
+  const FarB& s_;
+  uint16_t off_;
+  uint16_t empty_ = 0;
+};
+
+template <Effect F>
+void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
+  RunReader r(s, uint16_t(c.sprite.off + sprite::kRunCodes));
+  for (uint16_t i = 0; i < c.cutRows; ++i) r.skip(c.width);
+  uint16_t rowDest = c.dest;
+  for (uint16_t row = 0; row < c.rows && !r.broken(); ++row, rowDest = uint16_t(rowDest + kPageWidth)) {
+    uint16_t d = rowDest, shown = c.visible, rest = c.right;
+    if (c.left) {
+      uint16_t beyond = r.skip(c.left);
+      if (beyond >= c.visible) {
+        uint16_t over = uint16_t(beyond - c.visible);
+        rest = over <= c.right ? uint16_t(c.right - over) : 0;
+        shown = 0;
+      } else {
+        d = uint16_t(d + beyond);
+        shown = uint16_t(c.visible - beyond);
+      }
+    }
+    if (shown) {
+      uint16_t over = r.draw<F>(store, d, shown);
+      rest = over <= c.right ? uint16_t(c.right - over) : 0;
+    }
+    if (rest) r.skip(rest);
+  }
+}
+
+template <Effect F>
+void drawPackedRows(const SpriteClip& c, const FarB& s, PixelStore& store, const uint8_t* colors) {
+  uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
+  uint16_t src = uint16_t(c.sprite.off + sprite::packedRowOffset(c.widthUnits, c.cutRows) + c.left / 2);
+  uint16_t rowDest = c.dest;
+  for (uint16_t row = 0; row < c.rows; ++row) {
+    uint16_t o = src, d = rowDest, n = c.visible;
+    if (c.left & 1) {
+      uint8_t k = colors[s.rd8(o) & 15];
+      if (k) store.put<F>(d, k);
+      o = uint16_t(o + 1);
+      d = uint16_t(d + 1);
+      n = uint16_t(n - 1);
+    }
+    for (; n >= 2; n = uint16_t(n - 2), o = uint16_t(o + 1), d = uint16_t(d + 2)) {
+      uint8_t b = s.rd8(o);
+      uint8_t k = colors[b >> 4];
+      if (k) store.put<F>(d, k);
+      k = colors[b & 15];
+      if (k) store.put<F>(uint16_t(d + 1), k);
+    }
+    if (n) {
+      uint8_t k = colors[s.rd8(o) >> 4];
+      if (k) store.put<F>(d, k);
+    }
+    src = uint16_t(src + rowBytes);
+    rowDest = uint16_t(rowDest + kPageWidth);
+  }
+}
+
+// Draws a clipped sprite; colors, when given, replace a PackedSprite's own
+// colour table.
+void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute) {
+  FarA page(e, c.pageSeg);
+  FarB s(e, c.sprite.seg);
+  PixelStore store;
+  Effect effect = loadStore(e, store, page.at(0));
+  if (sprite::isRunSprite(c.type)) {
+    switch (effect) {
+      case Effect::Plain: drawRunRows<Effect::Plain>(c, s, store); break;
+      case Effect::Remap: drawRunRows<Effect::Remap>(c, s, store); break;
+      case Effect::Shadow: drawRunRows<Effect::Shadow>(c, s, store); break;
+      case Effect::Ripple: drawRunRows<Effect::Ripple>(c, s, store); break;
+    }
+  } else {
+    uint8_t colors[sprite::kColorTableSize];
+    for (uint16_t i = 0; i < sprite::kColorTableSize; ++i)
+      colors[i] = substitute ? substitute[i] : s.rd8(uint16_t(c.sprite.off + sprite::kColorTable + i));
+    switch (effect) {
+      case Effect::Plain: drawPackedRows<Effect::Plain>(c, s, store, colors); break;
+      case Effect::Remap: drawPackedRows<Effect::Remap>(c, s, store, colors); break;
+      case Effect::Shadow: drawPackedRows<Effect::Shadow>(c, s, store, colors); break;
+      case Effect::Ripple: drawPackedRows<Effect::Ripple>(c, s, store, colors); break;
+    }
+  }
+  if (effect == Effect::Ripple) saveStore(e, store);
+}
+
+}  // namespace
+
+uint32_t DrawSprite(Env& e, Args a) {
+  SpriteClip c;
+  if (clipSprite(e, a, c)) drawClipped(e, c, nullptr);
+  return 0;
+}
+
+// Draws a PackedSprite through the SpriteColorTable. The ripple counter
+// starts from x at every call, whatever is drawn.
+uint32_t DrawPackedSpriteRecolored(Env& e, Args a) {
+  Self self(e);
+  self.wr16(layout::kRipplePhase, a.u(3));
+  FarPtr spr = a.far(1);
+  {
+    FarB s(e, spr.seg);
+    if (sprite::isRunSprite(s.rd8(uint16_t(spr.off + sprite::kType)))) return 0;
+  }
+  SpriteClip c;
+  if (!clipSprite(e, a, c)) return 0;
+  uint8_t colors[sprite::kColorTableSize];
+  uint16_t table = uint16_t(self.rd16(layout::kWorkBase) + layout::kSpriteColorTableRel);
+  for (uint16_t i = 0; i < sprite::kColorTableSize; ++i) colors[i] = self.rd8(uint16_t(table + i));
+  drawClipped(e, c, colors);
+  return 0;
+}
+
+}  // namespace vga13::drv
