@@ -287,7 +287,7 @@ std::vector<Corruption> containerCorruptions() {
       {"no pages", [](Bytes& f) { put16(f, 4, 0); }, "page count is 0"},
       {"truncated by one byte", [](Bytes& f) { f.pop_back(); }, "truncated"},
       {"truncated to the header", [](Bytes& f) { f.resize(512); }, "truncated"},
-      {"header larger than file", [](Bytes& f) { put16(f, 8, 0x400); }, "larger than the file"},
+      {"header larger than file", [](Bytes& f) { put16(f, 8, uint16_t(f.size() / 16 + 1)); }, "larger than the file"},
       {"header below 28 bytes", [](Bytes& f) { put16(f, 8, 1); }, "below 28 bytes"},
       {"relocation count past header", [](Bytes& f) { put16(f, 6, 113); }, "runs past the header"},
       {"relocation table starts past header", [](Bytes& f) { put16(f, 24, 500); },

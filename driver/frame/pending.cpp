@@ -6,22 +6,17 @@ namespace vga13::drv {
 
 #define VGA13_PENDING(name) \
   uint32_t name(Env&, Args) { return 0; }
+VGA13_PENDING(GrabPackedSprite)
+VGA13_PENDING(GrabRunSprite)
+VGA13_PENDING(ShrinkPackedSprite)
 VGA13_PENDING(PutBlock)
 VGA13_PENDING(PutBlockPage0)
-VGA13_PENDING(BuildShadeTable)
 VGA13_PENDING(CopyBlock)
 VGA13_PENDING(DrawLine)
 VGA13_PENDING(GetBlock)
-VGA13_PENDING(GrabPackedSprite)
-VGA13_PENDING(GrabRunSprite)
-VGA13_PENDING(DrawPackedSpriteRecoloredMirrored)
-VGA13_PENDING(DrawSpriteMirrored)
-VGA13_PENDING(ShrinkPackedSprite)
 VGA13_PENDING(GetBlockPage0)
 VGA13_PENDING(SetLineClip)
-VGA13_PENDING(SetPalette)
 VGA13_PENDING(BlockSize)
-VGA13_PENDING(DrawText)
 #undef VGA13_PENDING
 
 }  // namespace vga13::drv

@@ -1,4 +1,4 @@
-// DrawSprite and DrawPackedSpriteRecolored: clip the sprite's rectangle to
+// The sprite drawers, plain and mirrored: clip the sprite's rectangle to
 // the sprite clip window once, then walk the visible rows, storing every
 // opaque pixel through the pixel store, row by row from the top and left to
 // right within a row.
@@ -136,6 +136,33 @@ class RunReader {
     return 0;
   }
 
+  // The same, storing from page offset d leftwards: the row as decoded,
+  // drawn right to left.
+  template <Effect F>
+  uint16_t drawBackward(PixelStore& store, uint16_t d, uint16_t n) {
+    while (n && !broken()) {
+      uint8_t b = s_.rd8(off_);
+      if (b != 0) {
+        if constexpr (F == Effect::Plain) {
+          uint16_t k = copyLiteralsBackward(store.page, d, n);
+          d = uint16_t(d - k);
+          n = uint16_t(n - k);
+        } else {
+          store.put<F>(d, b);
+          off_ = uint16_t(off_ + 1);
+          d = uint16_t(d - 1);
+          n = uint16_t(n - 1);
+        }
+      } else {
+        uint8_t count = run();
+        if (count >= n) return uint16_t(count - n);
+        d = uint16_t(d - count);
+        n = uint16_t(n - count);
+      }
+    }
+    return 0;
+  }
+
  private:
   // A skip run at the current offset: its count.
   uint8_t run() {
@@ -163,6 +190,29 @@ class RunReader {
     uint8_t b;
     while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
       page[uint16_t(d + k)] = b;
+      ++k;
+    }
+    off_ = uint16_t(off_ + k);
+    return k;
+  }
+
+  // The same, placing the literals leftwards from page offset d.
+  uint16_t copyLiteralsBackward(FarA::Ptr page, uint16_t d, uint16_t n) {
+    uint16_t k = 0;
+#if !defined(VGA13_REAL16)
+    const uint8_t* src = s_.at(0);
+    while (n - k >= 8 && uint32_t(off_) + k + 8 <= 0x10000u) {
+      uint64_t v;
+      __builtin_memcpy(&v, src + uint16_t(off_ + k), 8);
+      if ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) break;
+      v = __builtin_bswap64(v);
+      __builtin_memcpy(page + uint16_t(d - k - 7), &v, 8);
+      k = uint16_t(k + 8);
+    }
+#endif
+    uint8_t b;
+    while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
+      page[uint16_t(d - k)] = b;
       ++k;
     }
     off_ = uint16_t(off_ + k);
@@ -200,6 +250,34 @@ void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
   }
 }
 
+// Mirrored: the row's codes start at its rightmost pixel on the page, so the
+// right cut is passed over first and the row is drawn right to left.
+template <Effect F>
+void drawRunRowsMirrored(const SpriteClip& c, const FarB& s, PixelStore& store) {
+  RunReader r(s, uint16_t(c.sprite.off + sprite::kRunCodes));
+  for (uint16_t i = 0; i < c.cutRows; ++i) r.skip(c.width);
+  uint16_t rowRight = uint16_t(c.dest + c.visible - 1);
+  for (uint16_t row = 0; row < c.rows && !r.broken(); ++row, rowRight = uint16_t(rowRight + kPageWidth)) {
+    uint16_t d = rowRight, shown = c.visible, rest = c.left;
+    if (c.right) {
+      uint16_t beyond = r.skip(c.right);
+      if (beyond >= c.visible) {
+        uint16_t over = uint16_t(beyond - c.visible);
+        rest = over <= c.left ? uint16_t(c.left - over) : 0;
+        shown = 0;
+      } else {
+        d = uint16_t(d - beyond);
+        shown = uint16_t(c.visible - beyond);
+      }
+    }
+    if (shown) {
+      uint16_t over = r.drawBackward<F>(store, d, shown);
+      rest = over <= c.left ? uint16_t(c.left - over) : 0;
+    }
+    if (rest) r.skip(rest);
+  }
+}
+
 template <Effect F>
 void drawPackedRows(const SpriteClip& c, const FarB& s, PixelStore& store, const uint8_t* colors) {
   uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
@@ -230,45 +308,90 @@ void drawPackedRows(const SpriteClip& c, const FarB& s, PixelStore& store, const
   }
 }
 
-// Draws a clipped sprite; colors, when given, replace a PackedSprite's own
-// colour table.
-void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute) {
+template <Effect F>
+struct EffectTag {
+  static constexpr Effect value = F;
+};
+
+// Calls body with the effect as a compile-time tag.
+template <class Body>
+void withEffect(Effect effect, Body body) {
+  switch (effect) {
+    case Effect::Plain: body(EffectTag<Effect::Plain>{}); break;
+    case Effect::Remap: body(EffectTag<Effect::Remap>{}); break;
+    case Effect::Shadow: body(EffectTag<Effect::Shadow>{}); break;
+    case Effect::Ripple: body(EffectTag<Effect::Ripple>{}); break;
+  }
+}
+
+// Mirrored: page pixels left to right show sprite columns W - 1 - S down to
+// E; each byte, read backwards through the row, has its nibbles exchanged
+// through the NibbleSwapTable so that its two pixels come in page order.
+template <Effect F>
+void drawPackedRowsMirrored(Env& e, const SpriteClip& c, const FarB& s, PixelStore& store,
+                            const uint8_t* colors) {
+  Self self(e);
+  Self::Ptr swap = self.at(layout::kNibbleSwapTable);
+  uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
+  uint16_t first = uint16_t(c.width - 1 - c.left);  // sprite column at the left of the page
+  uint16_t src = uint16_t(c.sprite.off + sprite::packedRowOffset(c.widthUnits, c.cutRows) + first / 2);
+  uint16_t rowDest = c.dest;
+  for (uint16_t row = 0; row < c.rows; ++row) {
+    uint16_t o = src, d = rowDest, n = c.visible;
+    if ((first & 1) == 0) {  // an even column: the high nibble of its byte alone
+      uint8_t k = colors[swap[s.rd8(o)] & 15];
+      if (k) store.put<F>(d, k);
+      o = uint16_t(o - 1);
+      d = uint16_t(d + 1);
+      n = uint16_t(n - 1);
+    }
+    for (; n >= 2; n = uint16_t(n - 2), o = uint16_t(o - 1), d = uint16_t(d + 2)) {
+      uint8_t t = swap[s.rd8(o)];
+      uint8_t k = colors[t >> 4];
+      if (k) store.put<F>(d, k);
+      k = colors[t & 15];
+      if (k) store.put<F>(uint16_t(d + 1), k);
+    }
+    if (n) {  // an odd column: the low nibble of its byte alone
+      uint8_t k = colors[swap[s.rd8(o)] >> 4];
+      if (k) store.put<F>(d, k);
+    }
+    src = uint16_t(src + rowBytes);
+    rowDest = uint16_t(rowDest + kPageWidth);
+  }
+}
+
+// Draws a clipped sprite, mirrored or not; colors, when given, replace a
+// PackedSprite's own colour table.
+void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute, bool mirrored) {
   FarA page(e, c.pageSeg);
   FarB s(e, c.sprite.seg);
   PixelStore store;
   Effect effect = loadStore(e, store, page.at(0));
   if (sprite::isRunSprite(c.type)) {
-    switch (effect) {
-      case Effect::Plain: drawRunRows<Effect::Plain>(c, s, store); break;
-      case Effect::Remap: drawRunRows<Effect::Remap>(c, s, store); break;
-      case Effect::Shadow: drawRunRows<Effect::Shadow>(c, s, store); break;
-      case Effect::Ripple: drawRunRows<Effect::Ripple>(c, s, store); break;
-    }
+    withEffect(effect, [&](auto f) {
+      if (mirrored)
+        drawRunRowsMirrored<decltype(f)::value>(c, s, store);
+      else
+        drawRunRows<decltype(f)::value>(c, s, store);
+    });
   } else {
     uint8_t colors[sprite::kColorTableSize];
     for (uint16_t i = 0; i < sprite::kColorTableSize; ++i)
       colors[i] = substitute ? substitute[i] : s.rd8(uint16_t(c.sprite.off + sprite::kColorTable + i));
-    switch (effect) {
-      case Effect::Plain: drawPackedRows<Effect::Plain>(c, s, store, colors); break;
-      case Effect::Remap: drawPackedRows<Effect::Remap>(c, s, store, colors); break;
-      case Effect::Shadow: drawPackedRows<Effect::Shadow>(c, s, store, colors); break;
-      case Effect::Ripple: drawPackedRows<Effect::Ripple>(c, s, store, colors); break;
-    }
+    withEffect(effect, [&](auto f) {
+      if (mirrored)
+        drawPackedRowsMirrored<decltype(f)::value>(e, c, s, store, colors);
+      else
+        drawPackedRows<decltype(f)::value>(c, s, store, colors);
+    });
   }
   if (effect == Effect::Ripple) saveStore(e, store);
 }
 
-}  // namespace
-
-uint32_t DrawSprite(Env& e, Args a) {
-  SpriteClip c;
-  if (clipSprite(e, a, c)) drawClipped(e, c, nullptr);
-  return 0;
-}
-
 // Draws a PackedSprite through the SpriteColorTable. The ripple counter
 // starts from x at every call, whatever is drawn.
-uint32_t DrawPackedSpriteRecolored(Env& e, Args a) {
+uint32_t drawRecolored(Env& e, Args a, bool mirrored) {
   Self self(e);
   self.wr16(layout::kRipplePhase, a.u(3));
   FarPtr spr = a.far(1);
@@ -281,8 +404,27 @@ uint32_t DrawPackedSpriteRecolored(Env& e, Args a) {
   uint8_t colors[sprite::kColorTableSize];
   uint16_t table = uint16_t(self.rd16(layout::kWorkBase) + layout::kSpriteColorTableRel);
   for (uint16_t i = 0; i < sprite::kColorTableSize; ++i) colors[i] = self.rd8(uint16_t(table + i));
-  drawClipped(e, c, colors);
+  drawClipped(e, c, colors, mirrored);
   return 0;
 }
+
+}  // namespace
+
+uint32_t DrawSprite(Env& e, Args a) {
+  SpriteClip c;
+  if (clipSprite(e, a, c)) drawClipped(e, c, nullptr, false);
+  return 0;
+}
+
+// The sprite turned left to right within the rectangle DrawSprite gives it.
+uint32_t DrawSpriteMirrored(Env& e, Args a) {
+  SpriteClip c;
+  if (clipSprite(e, a, c)) drawClipped(e, c, nullptr, true);
+  return 0;
+}
+
+uint32_t DrawPackedSpriteRecolored(Env& e, Args a) { return drawRecolored(e, a, false); }
+
+uint32_t DrawPackedSpriteRecoloredMirrored(Env& e, Args a) { return drawRecolored(e, a, true); }
 
 }  // namespace vga13::drv
