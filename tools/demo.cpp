@@ -10,30 +10,26 @@ void drawDemo(Host& h) {
   h.setCurrentPage(2);
   h.clearPage();
 
-  // Sky: sixteen bands of the default palette's greys and blues.
+  // Background: sixteen bands of sky above the ground.
   for (int band = 0; band < 16; ++band)
     h.fillRect(0, int16_t(band * 6), 319, int16_t(band * 6 + 5), uint16_t(32 + band / 2));
-  // Ground, and a rectangle partly off the page (clipped to it).
   h.fillRect(0, 96, 319, 199, 2);
-  h.fillRect(-20, 150, 60, 230, 6);
 
-  // The 256 colours of the palette as a 16 x 16 swatch.
+  // Pixels and rectangles, in x 0..159, y 40..99: the 256 colours of the
+  // palette as a 16 x 16 swatch, a rectangle partly off the page (clipped to
+  // it), a dotted circle of single pixels, and a copy of the swatch's corner.
   for (int c = 0; c < 256; ++c) {
-    int16_t x = int16_t(200 + (c % 16) * 7), y = int16_t(100 + (c / 16) * 6);
-    h.fillRect(x, y, int16_t(x + 5), int16_t(y + 4), uint16_t(c));
+    int16_t x = int16_t(4 + (c % 16) * 5), y = int16_t(46 + (c / 16) * 3);
+    h.fillRect(x, y, int16_t(x + 4), int16_t(y + 2), uint16_t(c));
   }
-
-  // A dotted circle of single pixels.
-  for (int i = 0; i < 360; i += 3) {
-    static const double kPi = 3.14159265358979;
-    double a = i * kPi / 180;
-    h.putPixel(int16_t(100 + 40 * __builtin_cos(a)), int16_t(140 + 40 * __builtin_sin(a)), 14);
+  h.fillRect(-20, 92, 30, 130, 6);
+  for (int i = 0; i < 360; i += 6) {
+    const double a = i * 3.14159265358979 / 180;
+    h.putPixel(int16_t(130 + 22 * __builtin_cos(a)), int16_t(70 + 22 * __builtin_sin(a)), 14);
   }
+  h.copyRect(4, 46, 88, 78, 30, 18, 2, 2);
 
-  // Copied rectangles: the swatch's corner repeated, and a copy cut at the
-  // page's left edge.
-  h.copyRect(200, 100, 140, 100, 40, 30, 2, 2);
-  h.copyRect(200, 130, -20, 60, 60, 30, 2, 2);
+  drawDemoSprites(h, 2);
 
   // Present: make pair 1's odd page the same memory as its even page, then
   // copy it onto page 0.

@@ -10,6 +10,9 @@ namespace vga13 {
 // Draws the demo scene on page 0 of the host.
 void drawDemo(Host& host);
 
+// The scene's parts, each in its own region of the page.
+void drawDemoSprites(Host& host, uint16_t page);  // x 160..319, y 40..99
+
 // Draws the scene on a fresh host and writes page 0 to a PNG file.
 void renderDemo(const std::string& pngPath, HostOptions options = {});
 
