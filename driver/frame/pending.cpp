@@ -6,9 +6,6 @@ namespace vga13::drv {
 
 #define VGA13_PENDING(name) \
   uint32_t name(Env&, Args) { return 0; }
-VGA13_PENDING(GrabPackedSprite)
-VGA13_PENDING(GrabRunSprite)
-VGA13_PENDING(ShrinkPackedSprite)
 VGA13_PENDING(PutBlock)
 VGA13_PENDING(PutBlockPage0)
 VGA13_PENDING(CopyBlock)

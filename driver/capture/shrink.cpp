@@ -1,0 +1,64 @@
+// ShrinkPackedSprite: a copy of a PackedSprite two thirds its size, keeping
+// the first two of every three rows and of every three pixels.
+#include "../frame/entries.h"
+#include "../frame/far.h"
+#include "../sprites/sprite_record.h"
+
+namespace vga13::drv {
+
+// A source of width 0 or height 255 leaves the destination untouched.
+uint32_t ShrinkPackedSprite(Env& e, Args a) {
+  FarPtr src = a.far(0), dst = a.far(2);
+  FarA s(e, src.seg);
+  FarB d(e, dst.seg);
+  uint8_t height = s.rd8(uint16_t(src.off + sprite::kHeight));
+  uint8_t width = s.rd8(uint16_t(src.off + sprite::kWidth));
+  if (width == 0 || height == 255) return 0;
+
+  // Two thirds, rounded up; the height's + 1 is taken in eight bits.
+  uint8_t newHeight = uint8_t(2 * uint8_t(height + 1) / 3);
+  uint8_t newWidth = uint8_t((2 * width + 2) / 3);
+  d.wr8(uint16_t(dst.off + sprite::kType), s.rd8(uint16_t(src.off + sprite::kType)));
+  d.wr8(uint16_t(dst.off + sprite::kHeight), newHeight);
+  d.wr8(uint16_t(dst.off + sprite::kWidth), newWidth);
+  d.wr8(uint16_t(dst.off + sprite::kHeightCopy), newHeight);
+
+  // Fill pixels take the first colour table entry that is transparent.
+  uint8_t z = 0;
+  for (uint8_t i = 0; i < sprite::kColorTableSize; ++i) {
+    if (s.rd8(uint16_t(src.off + sprite::kColorTable + i)) == 0) {
+      z = i;
+      break;
+    }
+  }
+  uint8_t fill = uint8_t(z * 16 + z);
+  for (uint16_t i = 0; i < sprite::kColorTableSize; ++i)
+    d.wr8(uint16_t(dst.off + sprite::kColorTable + i), s.rd8(uint16_t(src.off + sprite::kColorTable + i)));
+
+  uint16_t rowBytes = sprite::packedRowBytes(width);
+  uint16_t groups = uint16_t(rowBytes / 3), rest = uint16_t(rowBytes % 3);
+  uint16_t in = uint16_t(src.off + sprite::kPackedData);
+  uint16_t out = uint16_t(dst.off + sprite::kPackedData);
+  for (uint16_t row = 0; row < height; ++row, in = uint16_t(in + rowBytes)) {
+    if (row % 3 == 2) continue;
+    uint16_t o = in;
+    for (uint16_t g = 0; g < groups; ++g, o = uint16_t(o + 3)) {
+      uint8_t b1 = s.rd8(uint16_t(o + 1)), b2 = s.rd8(uint16_t(o + 2));
+      d.wr8(out, s.rd8(o));
+      d.wr8(uint16_t(out + 1), uint8_t((b1 << 4) | (b2 >> 4)));
+      out = uint16_t(out + 2);
+    }
+    if (rest == 1) {
+      d.wr8(out, s.rd8(o));
+      d.wr8(uint16_t(out + 1), fill);
+      out = uint16_t(out + 2);
+    } else if (rest == 2) {
+      d.wr8(out, uint8_t((s.rd8(o) & 0xF0) | (s.rd8(uint16_t(o + 1)) >> 4)));
+      for (uint16_t i = 1; i <= 3; ++i) d.wr8(uint16_t(out + i), fill);
+      out = uint16_t(out + 4);
+    }
+  }
+  return 0;
+}
+
+}  // namespace vga13::drv
