@@ -1,0 +1,117 @@
+// Strings in the host's bitmap font: DrawText and the glyph drawer.
+#include "../frame/entries.h"
+#include "../frame/far.h"
+#include "../frame/layout.h"
+#include "../frame/pages.h"
+#include "font.h"
+
+namespace vga13::drv {
+namespace {
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint32_t kTopBit = 0x80000000u;
+
+inline uint8_t currentFontByte(Env& e, uint16_t field) {
+  FarPtr f = font::current(e);
+  FarB font(e, f.seg);
+  return font.rd8(uint16_t(f.off + field));
+}
+
+// The phase-0 GlyphMaskTable row of a width (1..24), its first n bytes
+// gathered from the top bit down: exactly `width` one-bits.
+inline uint32_t maskRow(Env& e, uint16_t width, uint16_t n) {
+  Self self(e);
+  uint16_t row = self.rd16(uint16_t(layout::kGlyphMaskTable + 2 * (width - 1)));
+  uint32_t m = 0;
+  for (uint16_t j = 0; j < n; ++j) m |= uint32_t(self.rd8(uint16_t(row + j))) << (24 - 8 * j);
+  return m;
+}
+
+// One row's pixels whose bits are set in `bits` (top bit = leftmost pixel).
+inline void storeBits(FarA::Ptr p, uint32_t bits, uint8_t colour) {
+  while (bits) {
+    unsigned low = unsigned(__builtin_ctz(bits));
+    p[31 - low] = colour;
+    bits &= bits - 1;
+  }
+}
+
+// Draws glyph `code` with its top-left pixel at (x, y) on the drawing page,
+// or nothing when it does not fit the page whole or its width is not 1..24.
+// Colour 0 leaves its pixels as they are.
+void drawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_t bg) {
+  uint16_t pageSeg = currentEvenPage(e);
+  FarPtr f = font::current(e);
+  FarB font(e, f.seg);
+  uint16_t bitmap = uint16_t(f.off + font.rd16(uint16_t(f.off + font::kGlyphTable + 2 * code)));
+  uint16_t width = font.rd8(uint16_t(f.off + font::kWidth));
+  uint16_t height = font.rd8(uint16_t(f.off + font::kHeight));
+  if (x >= kPageWidth || uint16_t(x + width) > kPageWidth) return;
+  if (y >= kPageHeight || uint16_t(y + height) > kPageHeight) return;
+  if (uint16_t(width - 1) >= font::kMaxWidth) return;
+  if (fg == 0 && bg == 0) return;  // nothing would be stored
+  uint16_t n = font::rowBytes(width);
+  uint32_t mask = maskRow(e, width, n);
+  uint16_t dst = uint16_t(rowOffset(e, y) + x);
+  FarA page(e, pageSeg);
+  FarA::Ptr p = page.at(dst);  // the whole glyph lies inside the page
+  for (uint16_t row = 0; row < height; ++row, p += kPageWidth) {
+    // Bitmap bytes are read one by one, so a bitmap that runs past the end
+    // of the font's segment continues at its start.
+    uint32_t g = 0;
+    for (uint16_t j = 0; j < n; ++j, bitmap = uint16_t(bitmap + 1))
+      g |= uint32_t(font.rd8(bitmap)) << (24 - 8 * j);
+    if (fg != 0 && bg != 0) {
+      for (uint16_t i = 0; i < width; ++i, g <<= 1) p[i] = (g & kTopBit) ? fg : bg;
+    } else if (fg != 0) {
+      storeBits(p, g & mask, fg);
+    } else {
+      storeBits(p, ~g & mask, bg);
+    }
+  }
+}
+
+}  // namespace
+
+// Bytes are taken up to the terminating 0, and at most once each: a string
+// with no 0 in the whole of its segment ends when its reading comes round to
+// its first byte again. A carriage return that takes y off the page ends the
+// call, since nothing below the page can be drawn.
+uint32_t DrawText(Env& e, Args a) {
+  FarPtr text = a.far(0);
+  int16_t sx = a.i(2), sy = a.i(3);
+  uint8_t fg = a.b(4), bg = a.b(5);
+  uint16_t lineHeight = currentFontByte(e, font::kHeight);
+  if (sx < 0) sx = 0;
+  if (sx >= int16_t(kPageWidth)) return 0;
+  if (sy < 0) sy = 0;
+  if (sy >= int16_t(kPageHeight)) return 0;
+  const uint16_t margin = uint16_t(sx);
+  uint16_t x = margin, y = uint16_t(sy);
+  uint16_t off = text.off;
+  do {
+    uint8_t b;
+    {
+      FarB s(e, text.seg);
+      b = s.rd8(off);
+    }
+    if (b == 0) return 0;
+    if (b == kCarriageReturn) {
+      x = margin;
+      y = uint16_t(y + lineHeight);
+      if (y >= kPageHeight) return 0;
+      continue;
+    }
+    uint16_t width = currentFontByte(e, font::kWidth);
+    if (uint16_t(x + width) > kPageWidth) {
+      x = margin;
+      y = uint16_t(y + lineHeight);
+    }
+    if (y >= kPageHeight) return 0;
+    drawGlyph(e, uint16_t(b & 0x7F), x, y, fg, bg);
+    x = uint16_t(x + width);
+  } while ((off = uint16_t(off + 1)) != text.off);
+  return 0;
+}
+
+}  // namespace vga13::drv
