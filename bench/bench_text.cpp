@@ -1,0 +1,94 @@
+// DrawText of one 40-character line in 8x8 and 8x16 fonts, with a
+// transparent and with an opaque background, and BuildShadeTable, on the
+// native CPU; and the instructions the driver file executes for the same
+// calls on the emulated CPU.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "host/host.h"
+#include "machine/unicorn_cpu.h"
+
+namespace {
+
+constexpr uint16_t kFontSeg = 0xA000;
+constexpr uint16_t kDataSeg = 0xB000;
+const std::string kLine = "The quick brown fox jumps over a lazy do";  // 40 characters
+
+// A font of 128 glyphs whose bitmaps have about a quarter of their bits set,
+// as console fonts do; the line at kDataSeg:0.
+void setUpText(vga13::Host& h, unsigned height) {
+  std::mt19937 rng(5);
+  auto& m = h.mem();
+  for (unsigned k = 0; k < 128; ++k) {
+    uint16_t rel = uint16_t(0x104 + k * height);
+    m.wr8(kFontSeg, uint16_t(2 + 2 * k), uint8_t(rel));
+    m.wr8(kFontSeg, uint16_t(3 + 2 * k), uint8_t(rel >> 8));
+    for (unsigned r = 0; r < height; ++r) m.wr8(kFontSeg, uint16_t(rel + r), uint8_t(rng() & rng()));
+  }
+  m.wr8(kFontSeg, 0x102, uint8_t(height));
+  m.wr8(kFontSeg, 0x103, 8);
+  h.setFont({0, kFontSeg});
+  for (size_t i = 0; i <= kLine.size(); ++i) m.wr8(kDataSeg, uint16_t(i), i < kLine.size() ? uint8_t(kLine[i]) : 0);
+  h.setCurrentPage(0);
+}
+
+void BM_DrawText(benchmark::State& state) {
+  vga13::Host h;
+  setUpText(h, unsigned(state.range(0)));
+  uint16_t bg = uint16_t(state.range(1));
+  for (auto _ : state) {
+    h.drawText({0, kDataSeg}, 0, 20, 15, bg);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kLine.size()));
+}
+BENCHMARK(BM_DrawText)->ArgNames({"height", "bg"})->Args({8, 0})->Args({8, 1})->Args({16, 0})->Args({16, 1});
+
+void putPalette(vga13::Host& h) {
+  std::mt19937 rng(3);
+  for (unsigned i = 0; i < 768; ++i) h.mem().wr8(kDataSeg, uint16_t(0x1000 + i), uint8_t(rng() & 0x3F));
+}
+
+void BM_BuildShadeTable(benchmark::State& state) {
+  vga13::Host h;
+  putPalette(h);
+  for (auto _ : state) benchmark::DoNotOptimize(h.buildShadeTable({0x1000, kDataSeg}, {}, 0, 128));
+}
+BENCHMARK(BM_BuildShadeTable)->Unit(benchmark::kMicrosecond);
+
+// --- Instructions on the emulated CPU -----------------------------------------
+
+template <class Call>
+void countInstructions(benchmark::State& state, vga13::Host& host, Call call) {
+  auto& cpu = dynamic_cast<vga13::UnicornCpu&>(host.cpu());
+  cpu.setCounting(true);
+  call(host);
+  uint64_t perCall = cpu.instructionsCounted();
+  cpu.setCounting(false);
+  for (auto _ : state) call(host);
+  state.counters["instructions"] = double(perCall);
+}
+
+vga13::HostOptions real16() {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  return o;
+}
+
+void Real16DrawText8x8(benchmark::State& s) {
+  vga13::Host h(real16());
+  setUpText(h, 8);
+  countInstructions(s, h, [](vga13::Host& x) { x.drawText({0, kDataSeg}, 0, 20, 15, 0); });
+}
+BENCHMARK(Real16DrawText8x8);
+
+void Real16BuildShadeTable(benchmark::State& s) {
+  vga13::Host h(real16());
+  putPalette(h);
+  countInstructions(s, h, [](vga13::Host& x) { x.buildShadeTable({0x1000, kDataSeg}, {}, 0, 128); });
+}
+BENCHMARK(Real16BuildShadeTable)->Unit(benchmark::kMillisecond);
+
+}  // namespace
