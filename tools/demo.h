@@ -12,6 +12,7 @@ void drawDemo(Host& host);
 
 // The scene's parts, each in its own region of the page.
 void drawDemoSprites(Host& host, uint16_t page);  // x 160..319, y 40..99
+void drawDemoText(Host& host, uint16_t page);     // x 0..319, y 0..40
 
 // Draws the scene on a fresh host and writes page 0 to a PNG file.
 void renderDemo(const std::string& pngPath, HostOptions options = {});

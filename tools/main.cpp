@@ -8,6 +8,7 @@
 #include "../host/builtin_image.h"
 #include "../host/host.h"
 #include "demo.h"
+#include "font.h"
 #include "script.h"
 
 namespace {
@@ -16,7 +17,9 @@ const char kUsage[] =
     "usage:\n"
     "  vga13 run [--cpu native|real16] [--driver FILE] SCRIPT run a script of driver calls\n"
     "  vga13 demo [OUT.png]                              render the demo scene (default demo.png)\n"
-    "  vga13 write-driver FILE                           write the driver file\n";
+    "  vga13 write-driver FILE                           write the driver file\n"
+    "  vga13 font FONT OUT                               convert a PSF or BDF font (.gz too)\n"
+    "                                                    into the driver's font layout\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -81,6 +84,19 @@ int main(int argc, char** argv) {
         std::cerr << "vga13: cannot write '" << rest[0] << "'\n";
         return 1;
       }
+      return 0;
+    }
+    if (cmd == "font") {
+      if (rest.size() != 2) return usage();
+      vga13::DriverFont font = vga13::convertFontFile(rest[0]);
+      std::ofstream o(rest[1], std::ios::binary);
+      o.write(reinterpret_cast<const char*>(font.bytes.data()), std::streamsize(font.bytes.size()));
+      if (!o) {
+        std::cerr << "vga13: cannot write '" << rest[1] << "'\n";
+        return 1;
+      }
+      std::cout << "wrote " << rest[1] << ": width " << font.width << ", height " << font.height << ", "
+                << font.mapped << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";
       return 0;
     }
     return usage();

@@ -89,6 +89,17 @@ void expectCount(const std::vector<std::string>& w, size_t n, const char* usage)
   if (w.size() != n) throw BadLine(std::string("wrong number of arguments; usage: ") + usage);
 }
 
+// Where `palette` puts its palette: the last 768 bytes of script memory.
+constexpr FarPointer kPaletteAt{0x0000, 0xDFD0};
+
+std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw BadLine("cannot read '" + path.string() + "': not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BadLine("cannot read '" + path.string() + "'");
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
 std::string hex4(uint16_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v);
@@ -144,12 +155,7 @@ void ScriptRunner::runLine(const std::string& line) {
   } else if (cmd == "load") {
     expectCount(w, 3, "load SEG:OFF FILE");
     FarPointer at = address(w[1]);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(resolve(w[2]), ec))
-      throw BadLine("cannot read '" + resolve(w[2]).string() + "': not a file");
-    std::ifstream in(resolve(w[2]), std::ios::binary);
-    if (!in) throw BadLine("cannot read '" + resolve(w[2]).string() + "'");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> bytes = readFile(resolve(w[2]));
     if (bytes.size() > AddressSpace::size())
       throw BadLine("'" + w[2] + "' is larger than the address space");
     mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
@@ -191,6 +197,13 @@ void ScriptRunner::runLine(const std::string& line) {
     } catch (const PngError& e) {
       throw BadLine(e.what());
     }
+  } else if (cmd == "palette") {
+    expectCount(w, 2, "palette FILE");
+    std::vector<uint8_t> bytes = readFile(resolve(w[1]));
+    if (bytes.size() != 768)
+      throw BadLine("'" + w[1] + "' holds " + std::to_string(bytes.size()) + " bytes, not a 768-byte palette");
+    mem.write(kPaletteAt.linear(), bytes);
+    host_.setPalette(kPaletteAt, 0, 255);
   } else if (cmd == "dac") {
     expectCount(w, 2, "dac FILE");
     std::ofstream o(resolve(w[1]), std::ios::binary);

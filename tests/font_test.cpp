@@ -1,0 +1,271 @@
+// Font conversion (PSF 1 and 2, BDF, gzip-compressed files) into the driver's
+// font layout, its errors, Debian's console fonts, and the script's palette
+// command.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "temp_dir.h"
+#include "tools/demo_fonts.h"
+#include "tools/font.h"
+#include "tools/script.h"
+
+namespace vga13 {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint16_t word(const Bytes& f, size_t at) { return uint16_t(f[at] | f[at + 1] << 8); }
+
+// Row r of code k's bitmap in a converted font.
+Bytes glyphRows(const DriverFont& f, unsigned k) {
+  size_t n = (f.width + 7) / 8, at = word(f.bytes, 2 + 2 * k);
+  return Bytes(f.bytes.begin() + long(at), f.bytes.begin() + long(at + f.height * n));
+}
+
+void put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A PSF1 font of 256 8x4 glyphs, glyph g's rows all g; optionally a Unicode
+// table that gives glyph 255 - c the code point c for c < 128.
+Bytes psf1(bool table) {
+  Bytes b = {0x36, 0x04, uint8_t(table ? 2 : 0), 4};
+  for (unsigned g = 0; g < 256; ++g) b.insert(b.end(), 4, uint8_t(g));
+  if (table)
+    for (unsigned g = 0; g < 256; ++g) {
+      unsigned c = 255 - g;
+      if (c < 128 && c != 'B') b.insert(b.end(), {uint8_t(c), 0});
+      if (c == 'A') b.insert(b.end(), {0xFE, 0xFF, 'B', 0});  // a sequence: not a code of its own
+      b.insert(b.end(), {0xFF, 0xFF});
+    }
+  return b;
+}
+
+// A PSF2 font of `count` glyphs of width 12, height 3, every bit set.
+Bytes psf2(unsigned count, bool table) {
+  Bytes b = {0x72, 0xB5, 0x4A, 0x86};
+  for (uint32_t v : {0u, 32u, table ? 1u : 0u, count, 6u, 3u, 12u}) put32(b, v);
+  for (unsigned g = 0; g < count; ++g) b.insert(b.end(), 6, 0xFF);
+  if (table)
+    for (unsigned g = 0; g < count; ++g) {
+      if (g == 1) b.insert(b.end(), {0xC3, 0xA9});  // U+00E9 first, then 'x'
+      if (g == 1) b.push_back('x');
+      if (g == 2) b.insert(b.end(), {0xFE, 'y', 0xCC, 0x81});  // only a sequence
+      b.push_back(0xFF);
+    }
+  return b;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(FontConversion, Psf1WithoutTableTakesGlyphKForCodeK) {
+  DriverFont f = convertFont(psf1(false), "t.psf");
+  EXPECT_EQ(f.width, 8u);
+  EXPECT_EQ(f.height, 4u);
+  EXPECT_EQ(f.mapped, 128u);
+  EXPECT_EQ(f.bytes[0x102], 4);
+  EXPECT_EQ(f.bytes[0x103], 8);
+  EXPECT_EQ(f.bytes.size(), 0x104u + 128 * 4);
+  for (unsigned k = 0; k < 128; ++k) EXPECT_EQ(glyphRows(f, k), Bytes(4, uint8_t(k))) << k;
+}
+
+TEST(FontConversion, Psf1UnicodeTableChoosesTheGlyphs) {
+  DriverFont f = convertFont(psf1(true), "t.psf");
+  EXPECT_EQ(glyphRows(f, 'A'), Bytes(4, uint8_t(255 - 'A')));
+  EXPECT_EQ(glyphRows(f, 0), Bytes(4, 255));
+  EXPECT_EQ(glyphRows(f, 'B'), Bytes(4, 0)) << "a code named only in a sequence gets a blank glyph";
+  EXPECT_EQ(f.mapped, 127u);
+}
+
+TEST(FontConversion, Psf2RowsAreCutToTheWidthAndEqualBitmapsShared) {
+  DriverFont f = convertFont(psf2(3, false), "t.psf2");
+  EXPECT_EQ(f.width, 12u);
+  EXPECT_EQ(f.height, 3u);
+  EXPECT_EQ(f.mapped, 3u);
+  EXPECT_EQ(glyphRows(f, 2), (Bytes{0xFF, 0xF0, 0xFF, 0xF0, 0xFF, 0xF0}));
+  EXPECT_EQ(glyphRows(f, 3), Bytes(6, 0));
+  EXPECT_EQ(word(f.bytes, 2), word(f.bytes, 4)) << "equal glyphs share one bitmap";
+  EXPECT_EQ(f.bitmaps, 2u);
+  EXPECT_EQ(f.bytes.size(), 0x104u + 2 * 6);
+
+  DriverFont t = convertFont(psf2(3, true), "t.psf2");
+  EXPECT_EQ(t.mapped, 1u) << "only 'x' is a code 0..127 named on its own";
+  EXPECT_NE(glyphRows(t, 'x'), Bytes(6, 0));
+  EXPECT_EQ(glyphRows(t, 'y'), Bytes(6, 0));
+}
+
+TEST(FontConversion, BdfGlyphsArePlacedInTheBoundingBox) {
+  const std::string bdf =
+      "STARTFONT 2.1\nCOMMENT a test\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 10 6 -1 -2\n"
+      "CHARS 3\n"
+      "STARTCHAR A\nENCODING 65\nDWIDTH 10 0\nBBX 10 6 -1 -2\nBITMAP\n"
+      "FFC0\n8040\n8040\n8040\n8040\nFFC0\nENDCHAR\n"
+      "STARTCHAR dot\nENCODING 46\nDWIDTH 10 0\nBBX 2 2 3 0\nBITMAP\nC0\nC0\nENDCHAR\n"
+      "STARTCHAR eacute\nENCODING 233\nDWIDTH 10 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"
+      "ENDFONT\n";
+  DriverFont f = convertFont(text(bdf), "t.bdf");
+  EXPECT_EQ(f.width, 10u);
+  EXPECT_EQ(f.height, 6u);
+  EXPECT_EQ(f.mapped, 2u);
+  EXPECT_EQ(glyphRows(f, 'A'), (Bytes{0xFF, 0xC0, 0x80, 0x40, 0x80, 0x40, 0x80, 0x40, 0x80, 0x40, 0xFF, 0xC0}));
+  // The dot: columns 4 and 5 (x offset 3 from the box's -1), rows 2 and 3
+  // (baseline 4 rows down, the dot 2 rows above it).
+  EXPECT_EQ(glyphRows(f, '.'), (Bytes{0, 0, 0, 0, 0x0C, 0, 0x0C, 0, 0, 0, 0, 0}));
+}
+
+TEST(FontConversion, MalformedFontsAreRejectedSayingWhy) {
+  Bytes psf2bad = psf2(2, false);
+  psf2bad[20] = 7;  // glyph size
+  Bytes psf2wide = psf2(2, false);
+  psf2wide[28] = 25;
+  psf2wide[20] = 12;
+  Bytes psf2version = psf2(1, false);
+  psf2version[4] = 1;
+  Bytes psf1short = psf1(false);
+  psf1short.resize(600);
+  Bytes psf1table = psf1(true);
+  psf1table.resize(psf1table.size() - 1);
+  Bytes psf2utf = psf2(3, true);
+  psf2utf[32 + 18] = 0xC3;  // glyph 0's entry: a lead byte then the terminator
+  Bytes psf1zero = psf1(false);
+  psf1zero[3] = 0;
+  Bytes psf2cut = psf2(1, false);
+  psf2cut.resize(20);
+  auto bdf = [](const std::string& box, const std::string& glyph) {
+    return text("STARTFONT 2.1\nFONTBOUNDINGBOX " + box + "\nSTARTCHAR g\n" + glyph + "ENDFONT\n");
+  };
+  struct Case {
+    Bytes data;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{}, "empty"},
+      {text("hello"), "not a PSF (version 1 or 2) or BDF font"},
+      {psf1short, "file ends inside the glyph data"},
+      {psf1table, "Unicode table ends inside the entry of glyph 255"},
+      {psf1zero, "glyph height is 0"},
+      {psf2bad, "glyph size 7 does not match height 3 and width 12"},
+      {psf2wide, "glyph width 25 is not 1..24"},
+      {psf2version, "unknown PSF2 version 1"},
+      {psf2cut, "file ends inside the PSF2 header"},
+      {psf2utf, "bad UTF-8 in the Unicode table at byte 50"},
+      {bdf("25 8 0 0", ""), "line 2: glyph width 25 is not 1..24"},
+      {bdf("8 8 0 0", "ENCODING 65\nBBX 8 1 0 0\nBITMAP\nFF\nFF\nENDCHAR\n"),
+       "line 8: glyph 'g' has more bitmap rows than its BBX height 1"},
+      {bdf("8 8 0 0", "ENCODING 65\nBBX 8 3 0 0\nBITMAP\nFF\nFF\nENDCHAR\n"),
+       "line 9: glyph 'g' has 2 bitmap rows, its BBX height is 3"},
+      {bdf("8 8 0 0", "ENCODING 65\nBBX 8 2 0 0\nBITMAP\nFF\nXY\nENDCHAR\n"),
+       "line 8: glyph 'g': bitmap row 1 is not 2 hex digits"},
+      {bdf("8 8 0 0", "ENCODING 65\nBBX 8 2 1 0\nBITMAP\nFF\nFF\nENDCHAR\n"),
+       "line 6: glyph 'g' does not fit in the FONTBOUNDINGBOX"},
+      {bdf("8 8 0 0", "BBX 8 2 0 0\nBITMAP\n"), "line 5: glyph 'g' has no ENCODING"},
+      {bdf("8 8 0 x", ""), "line 2: bad number 'x'"},
+      {text("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\n"), "file ends without ENDFONT"},
+      {text("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nSTARTCHAR g\nENCODING 65\nBBX 8 2 0 0\nBITMAP\nFF\n"),
+       "file ends inside the bitmap of glyph 'g'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      convertFont(c.data, "bad.font");
+      ADD_FAILURE() << "accepted; expected: " << c.says;
+    } catch (const FontError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what() << "\nexpected: " << c.says;
+      EXPECT_EQ(std::string(e.what()).rfind("bad.font: ", 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(FontConversion, FilesAreReadPlainOrGzipCompressed) {
+  test::TempDir dir;
+  Bytes font = psf2(3, false);
+  std::filesystem::path gz = dir.path() / "f.psf.gz";
+  gzFile out = gzopen(gz.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  gzwrite(out, font.data(), unsigned(font.size()));
+  gzclose(out);
+  EXPECT_EQ(convertFontFile(gz.string()).bytes, convertFont(font, "x").bytes);
+  EXPECT_EQ(convertFontFile(dir.write("f.psf", std::string(font.begin(), font.end())).string()).bytes,
+            convertFont(font, "x").bytes);
+
+  // A compressed file cut short, a missing file.
+  std::string packed;
+  {
+    std::ifstream in(gz, std::ios::binary);
+    packed.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path cut = dir.write("cut.psf.gz", packed.substr(0, packed.size() - 12));
+  EXPECT_THROW(convertFontFile(cut.string()), FontError);
+  try {
+    convertFontFile((dir.path() / "none.psf").string());
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const FontError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open"), std::string::npos) << e.what();
+  }
+}
+
+// Debian's console fonts (console-setup-linux): the demo's fonts are exactly
+// their conversions, and fonts of the other sizes convert too.
+TEST(FontConversion, DebianConsoleFonts) {
+  if (!std::filesystem::exists(kDemoFont8x8Source)) GTEST_SKIP() << "console-setup-linux is not installed";
+  auto same = [](const DriverFont& f, std::span<const uint8_t> shipped) {
+    return f.bytes == Bytes(shipped.begin(), shipped.end());
+  };
+  EXPECT_TRUE(same(convertFontFile(kDemoFont8x8Source), demoFont8x8()));
+  EXPECT_TRUE(same(convertFontFile(kDemoFont8x16Source), demoFont8x16()));
+  DriverFont big = convertFontFile("/usr/share/consolefonts/Lat15-Terminus24x12.psf.gz");
+  EXPECT_EQ(big.width, 12u);
+  EXPECT_EQ(big.height, 24u);
+  EXPECT_EQ(big.mapped, 95u) << "the printable ASCII characters";
+  EXPECT_NE(glyphRows(big, 'A'), Bytes(48, 0));
+}
+
+// A converted font drawn by the driver shows its glyph bits.
+TEST(FontConversion, TheDriverDrawsAConvertedFont) {
+  Host host;
+  DriverFont f = convertFont(psf2(3, true), "t.psf2");
+  host.mem().write(linear(0xA000, 0), f.bytes);
+  host.setFont({0, 0xA000});
+  host.mem().write(linear(0xB000, 0), Bytes{'x', 'y', 0});
+  host.setCurrentPage(0);
+  host.clearPage();
+  host.drawText({0, 0xB000}, 10, 20, 7, 0);
+  auto page = host.pageBytes(0);
+  for (int y = 19; y < 24; ++y)
+    for (int x = 9; x < 35; ++x)
+      EXPECT_EQ(page[size_t(320 * y + x)], (y >= 20 && y < 23 && x >= 10 && x < 22) ? 7 : 0) << x << ", " << y;
+}
+
+// `palette FILE` puts the palette at DFD0:0000 and sends all of it to the DAC.
+TEST(ScriptPalette, LoadsThePaletteAndSendsIt) {
+  Host host;
+  test::TempDir dir;
+  std::string pal(768, '\0');
+  for (size_t i = 0; i < pal.size(); ++i) pal[i] = char(i * 7 % 64);
+  dir.write("p.pal", pal);
+  dir.write("short.pal", pal.substr(1));
+  std::ostringstream out;
+  runScriptFile(host, dir.write("ok.vs", "palette p.pal\n"), out);
+  for (size_t i = 0; i < 768; ++i) {
+    ASSERT_EQ(host.dac().state()[i], uint8_t(pal[i])) << i;
+    ASSERT_EQ(host.mem().rd8(0xDFD0, uint16_t(i)), uint8_t(pal[i])) << i;
+  }
+  EXPECT_EQ(host.dac().log().size(), 769u);
+  try {
+    runScriptFile(host, dir.write("bad.vs", "palette short.pal\n"), out);
+    ADD_FAILURE() << "a short palette was taken";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.vs:1: 'short.pal' holds 767 bytes, not a 768-byte palette"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace vga13
