@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "driver/frame/layout.h"
 #include "fixture.h"
 #include "host/memory_map.h"
 
@@ -109,20 +108,12 @@ class Palettes : public DriverTest {
     return t;
   }
 
-  // All memory must equal the model but the stack below SP and the driver.
   void expectMemory(const Bytes& expected) {
-    uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
-    uint32_t drvFrom = linear(host->driverSegment(), 0);
-    uint32_t drvTo = drvFrom + host->imageSize() + layout::kWorkSize;
-    auto now = host->mem().range(0, AddressSpace::size());
-    unsigned diffs = 0;
-    for (uint32_t a = 0; a < now.size(); ++a) {
-      if ((a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo)) continue;
-      if (now[a] != expected[a] && ++diffs <= 4)
-        ADD_FAILURE() << "linear " << std::hex << a << ": expected " << int(expected[a]) << ", found "
-                      << int(now[a]);
-    }
-    EXPECT_EQ(diffs, 0u);
+    expectMemoryAsModel(*host, in_, expected, [](uint32_t a) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "linear %05X", a);
+      return std::string(buf);
+    });
   }
 
   Regs in_;

@@ -144,30 +144,16 @@ class Text : public DriverTest {
     EXPECT_FALSE(o.direction()) << "direction flag left set";
   }
 
-  // All memory must equal the model, apart from the stack below the caller's
-  // SP and the driver's own memory.
   void expectMemory(const Bytes& expected) {
-    uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
-    uint32_t drvFrom = linear(host->driverSegment(), 0);
-    uint32_t drvTo = drvFrom + host->imageSize() + layout::kWorkSize;
-    auto now = host->mem().range(0, AddressSpace::size());
     const uint32_t pageBase = linear(host->page(kDrawWord), 0);
-    unsigned diffs = 0;
-    std::string first;
-    for (uint32_t a = 0; a < now.size(); ++a) {
-      if ((a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo)) continue;
-      if (now[a] == expected[a]) continue;
-      if (++diffs <= 6) {
-        char buf[96];
-        if (a >= pageBase && a < pageBase + 64000)
-          std::snprintf(buf, sizeof buf, "\n  (%u, %u): expected %02X, found %02X", (a - pageBase) % 320,
-                        (a - pageBase) / 320, expected[a], now[a]);
-        else
-          std::snprintf(buf, sizeof buf, "\n  linear %05X: expected %02X, found %02X", a, expected[a], now[a]);
-        first += buf;
-      }
-    }
-    EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
+    expectMemoryAsModel(*host, in_, expected, [&](uint32_t a) {
+      char buf[40];
+      if (a >= pageBase && a < pageBase + 64000)
+        std::snprintf(buf, sizeof buf, "(%u, %u)", (a - pageBase) % 320, (a - pageBase) / 320);
+      else
+        std::snprintf(buf, sizeof buf, "linear %05X", a);
+      return std::string(buf);
+    });
   }
 
   // Draws and compares with the model.

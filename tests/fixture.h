@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "driver/frame/layout.h"
 
 #include "host/host.h"
 
@@ -43,6 +47,29 @@ inline Regs garbageRegs(const Regs& base) {
   r.ds = 0x6978;
   r.es = 0x8796;
   return r;
+}
+
+// Checks all memory against a model of it, apart from what an entry may use
+// as it likes: the stack below the caller's SP (in `in`) and the driver's own
+// image and working space. The first differences are reported, each place
+// named by `where`.
+inline void expectMemoryAsModel(Host& host, const Regs& in, const std::vector<uint8_t>& expected,
+                                const std::function<std::string(uint32_t)>& where) {
+  const uint32_t stackFrom = linear(in.ss, 0), stackTo = linear(in.ss, in.sp);
+  const uint32_t drvFrom = linear(host.driverSegment(), 0);
+  const uint32_t drvTo = drvFrom + host.imageSize() + layout::kWorkSize;
+  auto now = host.mem().range(0, AddressSpace::size());
+  unsigned diffs = 0;
+  std::string first;
+  for (uint32_t a = 0; a < now.size(); ++a) {
+    if ((a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo) || now[a] == expected[a]) continue;
+    if (++diffs <= 6) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, ": expected %02X, found %02X", expected[a], now[a]);
+      first += "\n  " + where(a) + buf;
+    }
+  }
+  EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
 }
 
 }  // namespace vga13::test
