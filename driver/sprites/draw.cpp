@@ -12,8 +12,8 @@
 namespace vga13::drv {
 namespace {
 
-// Skip runs that pass no pixel make no progress; a record with more of them
-// than this in one call is malformed, and its drawing stops.
+// Skip runs that pass no pixel make no progress; a record with this many of
+// them in one call is malformed, and its drawing stops after the last.
 constexpr uint16_t kMaxEmptyRuns = 0x4000;
 
 struct SpriteClip {
@@ -88,7 +88,7 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
 class RunReader {
  public:
   RunReader(const FarB& s, uint16_t off) : s_(s), off_(off) {}
-  bool broken() const { return empty_ > kMaxEmptyRuns; }
+  bool broken() const { return empty_ >= kMaxEmptyRuns; }
 
   // Consumes codes until at least n pixels are passed (a stretch of literals
   // by searching for the next 0 byte); returns how far the last skip run
