@@ -177,14 +177,20 @@ class Sprites : public DriverTest {
 
   // Draws the record at sp with DrawSprite or DrawPackedSpriteRecolored and
   // checks memory against the model drawing `shown` (the colours the record
-  // shows through that drawer; empty when it draws nothing).
-  void expectDraw(unsigned slot, FarPointer sp, const Pixels& shown, int x, int y,
-                  uint16_t page = kPage) {
+  // shows through that drawer; empty when it draws nothing). Every byte of
+  // the page changes first, so a store that an earlier draw made at the same
+  // place does not hide a missing one. Returns the page as it was before.
+  Bytes expectDraw(unsigned slot, FarPointer sp, const Pixels& shown, int x, int y,
+                   uint16_t page = kPage) {
+    auto bytes = host->pageBytes(page & 0x1E);
+    for (uint8_t& b : bytes) b = uint8_t(b + 1);
+    Bytes before(bytes.begin(), bytes.end());
     Bytes expected = snapshot();
     if (slot == kDrawRecolored) s_.phase = U(x);
     renderModel(pageIn(expected, page), shown, x, y, s_);
     call(slot, {page, sp.off, sp.seg, U(x), U(y)});
     expectMemory(expected);
+    return before;
   }
 
   void setClip(const Window& w) {
@@ -409,10 +415,7 @@ TEST_P(Sprites, PageSizedSpritesLoseExactlyTheColumnOrRowMovedOff) {
   setClip(kWholePage);
   for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {-319, -199}, {319, 199}}) {
     SCOPED_TRACE(where(x, y));
-    // A different page content under each draw.
-    for (uint8_t& b : host->pageBytes(kWord)) b = uint8_t(b + 1);
     expectDraw(kDrawSprite, run, colours(n), x, y);
-    for (uint8_t& b : host->pageBytes(kWord)) b = uint8_t(b + 1);
     expectDraw(kDrawSprite, packed, colours(n), x, y);
   }
 }
@@ -846,9 +849,8 @@ TEST_P(Sprites, RandomSpritesEqualAWholeDrawKeptInsideTheWindow) {
     const Pixels shown = kind == 2 ? colours(n, recolor) : colours(n);
     const unsigned slot = kind == 2 ? kDrawRecolored : kDrawSprite;
 
+    const Bytes before = expectDraw(slot, sp, shown, x, y);
     auto page = host->pageBytes(kWord);
-    const Bytes before(page.begin(), page.end());
-    expectDraw(slot, sp, shown, x, y);
     if (effect == 3) continue;
 
     auto scratch = host->pageBytes(kScratchPage);
