@@ -478,7 +478,7 @@ TEST_P(Frame, ExportedTablesAreReachedThroughTheBoundPointers) {
 // bytes, and a single store or load on a page tells which word was used.
 class PageLookup : public DriverTest {
  protected:
-  static constexpr uint16_t kBase = 0x0800;  // pages reach to linear 0x179F0
+  static constexpr uint16_t kBase = 0x1000;  // pages reach to linear 0x1FBF0, below page 0
 
   void SetUp() override {
     DriverTest::SetUp();
