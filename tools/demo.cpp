@@ -31,6 +31,7 @@ void drawDemo(Host& h) {
 
   drawDemoSprites(h, 2);
   drawDemoText(h, 2);
+  drawDemoLines(h, 2);
 
   // Present: make pair 1's odd page the same memory as its even page, then
   // copy it onto page 0.
