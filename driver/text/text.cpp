@@ -9,7 +9,6 @@ namespace vga13::drv {
 namespace {
 
 constexpr uint8_t kCarriageReturn = 13;
-constexpr uint32_t kTopBit = 0x80000000u;
 
 inline uint8_t currentFontByte(Env& e, uint16_t field) {
   FarPtr f = font::current(e);
@@ -17,22 +16,37 @@ inline uint8_t currentFontByte(Env& e, uint16_t field) {
   return font.rd8(uint16_t(f.off + field));
 }
 
-// The phase-0 GlyphMaskTable row of a width (1..24), its first n bytes
-// gathered from the top bit down: exactly `width` one-bits.
-inline uint32_t maskRow(Env& e, uint16_t width, uint16_t n) {
-  Self self(e);
-  uint16_t row = self.rd16(uint16_t(layout::kGlyphMaskTable + 2 * (width - 1)));
-  uint32_t m = 0;
-  for (uint16_t j = 0; j < n; ++j) m |= uint32_t(self.rd8(uint16_t(row + j))) << (24 - 8 * j);
-  return m;
-}
+// How a glyph's bits reach the page: both colours, or one of them with the
+// other transparent.
+enum class Ink : uint8_t { Both, Foreground, Background };
 
-// One row's pixels whose bits are set in `bits` (top bit = leftmost pixel).
-inline void storeBits(FarA::Ptr p, uint32_t bits, uint8_t colour) {
-  while (bits) {
-    unsigned low = unsigned(__builtin_ctz(bits));
-    p[31 - low] = colour;
-    bits &= bits - 1;
+// Draws `height` rows of n bitmap bytes each. Every byte but a row's last is
+// eight pixels; the last covers the one-bits of `lastMask`, the last byte of
+// the width's phase-0 GlyphMaskTable row.
+template <Ink K>
+void drawRows(const FarB& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, uint16_t height,
+              FarA::Ptr p, uint8_t fg, uint8_t bg) {
+  for (uint16_t row = 0; row < height; ++row, p += kPageWidth) {
+    FarA::Ptr q = p;
+    for (uint16_t j = 1; j <= n; ++j, bitmap = uint16_t(bitmap + 1), q += 8) {
+      // Read byte by byte, so a bitmap that runs past the end of the font's
+      // segment continues at its start.
+      uint8_t bits = font.rd8(bitmap);
+      uint8_t mask = j < n ? uint8_t(0xFF) : lastMask;
+      if constexpr (K == Ink::Both) {
+        if (mask == 0xFF) {
+          for (uint16_t b = 0; b < 8; ++b) q[b] = (bits & (0x80 >> b)) ? fg : bg;
+        } else {
+          for (uint16_t b = 0; mask; ++b, mask = uint8_t(mask << 1), bits = uint8_t(bits << 1))
+            q[b] = (bits & 0x80) ? fg : bg;
+        }
+      } else {
+        // Only the pixels of one colour are stored, one set bit at a time.
+        const uint8_t colour = K == Ink::Foreground ? fg : bg;
+        unsigned on = (K == Ink::Foreground ? bits : uint8_t(~bits)) & mask;
+        for (; on; on &= on - 1) q[7 - __builtin_ctz(on)] = colour;
+      }
+    }
   }
 }
 
@@ -51,24 +65,18 @@ void drawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_
   if (uint16_t(width - 1) >= font::kMaxWidth) return;
   if (fg == 0 && bg == 0) return;  // nothing would be stored
   uint16_t n = font::rowBytes(width);
-  uint32_t mask = maskRow(e, width, n);
+  uint8_t lastMask;
+  {
+    Self self(e);
+    uint16_t maskRow = self.rd16(uint16_t(layout::kGlyphMaskTable + 2 * (width - 1)));
+    lastMask = self.rd8(uint16_t(maskRow + n - 1));
+  }
   uint16_t dst = uint16_t(rowOffset(e, y) + x);
   FarA page(e, pageSeg);
   FarA::Ptr p = page.at(dst);  // the whole glyph lies inside the page
-  for (uint16_t row = 0; row < height; ++row, p += kPageWidth) {
-    // Bitmap bytes are read one by one, so a bitmap that runs past the end
-    // of the font's segment continues at its start.
-    uint32_t g = 0;
-    for (uint16_t j = 0; j < n; ++j, bitmap = uint16_t(bitmap + 1))
-      g |= uint32_t(font.rd8(bitmap)) << (24 - 8 * j);
-    if (fg != 0 && bg != 0) {
-      for (uint16_t i = 0; i < width; ++i, g <<= 1) p[i] = (g & kTopBit) ? fg : bg;
-    } else if (fg != 0) {
-      storeBits(p, g & mask, fg);
-    } else {
-      storeBits(p, ~g & mask, bg);
-    }
-  }
+  if (fg == 0) drawRows<Ink::Background>(font, bitmap, n, lastMask, height, p, fg, bg);
+  else if (bg == 0) drawRows<Ink::Foreground>(font, bitmap, n, lastMask, height, p, fg, bg);
+  else drawRows<Ink::Both>(font, bitmap, n, lastMask, height, p, fg, bg);
 }
 
 }  // namespace
