@@ -53,7 +53,7 @@ void drawRows(const FarB& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, u
 // Draws glyph `code` with its top-left pixel at (x, y) on the drawing page,
 // or nothing when it does not fit the page whole or its width is not 1..24.
 // Colour 0 leaves its pixels as they are.
-void drawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_t bg) {
+void DrawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_t bg) {
   uint16_t pageSeg = currentEvenPage(e);
   FarPtr f = font::current(e);
   FarB font(e, f.seg);
@@ -116,7 +116,7 @@ uint32_t DrawText(Env& e, Args a) {
       y = uint16_t(y + lineHeight);
     }
     if (y >= kPageHeight) return 0;
-    drawGlyph(e, uint16_t(b & 0x7F), x, y, fg, bg);
+    DrawGlyph(e, uint16_t(b & 0x7F), x, y, fg, bg);
     x = uint16_t(x + width);
   } while ((off = uint16_t(off + 1)) != text.off);
   return 0;
