@@ -1,4 +1,4 @@
-// The column block entries (Part 2.2) through the driver's binary interface,
+// The column block entries through the driver's binary interface,
 // on every CPU: the Part's examples, the page each entry uses, the BlockSize
 // table, the cuts the implementation makes where a caller lets a block run
 // past a page's end or past its segment's end, and random calls against a

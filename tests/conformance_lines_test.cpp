@@ -1,7 +1,7 @@
-// SetLineClip and DrawLine (Part 3.1) through the driver's binary interface,
+// SetLineClip and DrawLine through the driver's binary interface,
 // on every CPU: the examples of the Part with their exact pixels, a model of
 // the Part's clip and stepper for random lines, properties of lines inside
-// the window, and the implementer's choices (windows reaching outside the
+// the window, and the guards (windows reaching outside the
 // page, endpoints beyond -16384..16383) under a guard of the whole address
 // space.
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ Pixels sorted(Pixels p) {
   return p;
 }
 
-// --- The model: Part 3.1 as written, for a window in the page and endpoints
+// --- The model: the clip and stepper as documented, for a window in the page and endpoints
 // in -16384..16383 (where every difference fits 16 bits) ---------------------
 
 int outcodeOf(const Win& w, Pt p) {
@@ -217,7 +217,7 @@ TEST_P(Lines, TheWindowStartsAtItsLoadValuesAndSetLineClipStoresItsWordsUnchange
 
 // --- The Part's examples -------------------------------------------------------------
 
-TEST_P(Lines, ThePartsExamplesStoreExactlyTheirPixels) {
+TEST_P(Lines, WorkedExamplesStoreExactlyTheirPixels) {
   struct Case {
     int x1, y1, x2, y2;
     Pixels pixels;
@@ -243,7 +243,7 @@ TEST_P(Lines, ThePartsExamplesStoreExactlyTheirPixels) {
 
 // The Part names the clipped endpoints of these; the pixels are the stepper's
 // between them.
-TEST_P(Lines, LinesAcrossThePageAreClippedToThePartsEndpoints) {
+TEST_P(Lines, LinesAcrossThePageAreClippedToTheDocumentedEndpoints) {
   struct Case {
     int x1, y1, x2, y2;
     Pt a, b;
@@ -396,7 +396,7 @@ TEST_P(Lines, LinesInsideTheWindowAreOrderFreeConnectedPathsInsideIt) {
   }
 }
 
-// --- The implementer's choices -------------------------------------------------------------
+// --- Guards: far endpoints and windows off the page -------------------------------------------------------------
 
 // A window reaching outside the page is cut to the page: lines come out as
 // with the cut window.

@@ -1,11 +1,11 @@
-// The line clip window, outcode clipping and the line stepper (Part 3.1).
+// The line clip window, outcode clipping and the line stepper.
 //
 // DrawLine works in three stages:
-//   1. Guards for the implementer's choices: the window is cut to the page,
+//   1. Guards: the window is cut to the page,
 //      and endpoints beyond -16384..16383 are first moved into that range
 //      along the line (in exact unsigned 32-bit arithmetic, rounded to whole
 //      coordinates), so that every later difference fits 16 bits.
-//   2. The clip of Part 3.1: outcodes, the fixed edge table, the alternating
+//   2. The clip proper: outcodes, the fixed edge table, the alternating
 //      turn, truncating moves with 16-bit differences and a 32-bit product.
 //   3. Drawing from the upper endpoint: a horizontal run, a vertical run, or
 //      the x-major or y-major error-term stepper. Clipping has proved that

@@ -1,5 +1,5 @@
 // Column blocks: headerless rectangles of page pixels in host memory, their
-// widths counted in units of eight pixels (Part 2.2).
+// widths counted in units of eight pixels.
 //
 // Every transfer runs row by row from the top, each row as 16-bit words in
 // ascending order. A caller may let a block run past the page's last byte or
