@@ -1,5 +1,5 @@
 // The column block entries through the driver's binary interface,
-// on every CPU: the Part's examples, the page each entry uses, the BlockSize
+// on every CPU: the worked examples, the page each entry uses, the BlockSize
 // table, the cuts the implementation makes where a caller lets a block run
 // past a page's end or past its segment's end, and random calls against a
 // model. Every check compares all of memory, so a byte moved anywhere the

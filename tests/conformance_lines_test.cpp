@@ -1,6 +1,6 @@
 // SetLineClip and DrawLine through the driver's binary interface,
-// on every CPU: the examples of the Part with their exact pixels, a model of
-// the Part's clip and stepper for random lines, properties of lines inside
+// on every CPU: the worked examples with their exact pixels, a model of
+// the clip and stepper for random lines, properties of lines inside
 // the window, and the guards (windows reaching outside the
 // page, endpoints beyond -16384..16383) under a guard of the whole address
 // space.
@@ -215,7 +215,7 @@ TEST_P(Lines, TheWindowStartsAtItsLoadValuesAndSetLineClipStoresItsWordsUnchange
   }
 }
 
-// --- The Part's examples -------------------------------------------------------------
+// --- Worked examples -------------------------------------------------------------
 
 TEST_P(Lines, WorkedExamplesStoreExactlyTheirPixels) {
   struct Case {
@@ -256,7 +256,7 @@ TEST_P(Lines, LinesAcrossThePageAreClippedToTheDocumentedEndpoints) {
   for (const Case& c : cases) {
     Pt a{c.x1, c.y1}, b{c.x2, c.y2};
     ASSERT_TRUE(clipModel(kLoadWindow, a, b));
-    ASSERT_EQ(sorted({a, b}), sorted({c.a, c.b})) << "the model disagrees with the Part";
+    ASSERT_EQ(sorted({a, b}), sorted({c.a, c.b})) << "the model disagrees with the worked example";
     expectLine(c.x1, c.y1, c.x2, c.y2, stepModel(c.a, c.b));
   }
   // One pixel per row for the steep one.
@@ -345,7 +345,7 @@ Win randomPageWindow(Rng& r) {
 }
 
 // Endpoints near the page, further out, and up to the ends of the range in
-// which the Part's differences hold.
+// which the 16-bit differences hold.
 Pt randomNearPoint(Rng& r) {
   switch (r.range(0, 3)) {
     case 0:
@@ -446,7 +446,7 @@ TEST_P(Lines, FarEndpointsGiveTheLineThroughThem) {
 // Any endpoints in -32768..32767 and any window: no fault, no hang, nothing
 // stored outside the page or outside the window (cut to the page), and what
 // is stored is one connected line. Endpoints inside -16384..16383 with a
-// window inside the page get exactly the Part's pixels; far ones get pixels
+// window inside the page get exactly the documented pixels; far ones get pixels
 // close to the line through the endpoints, and all of them where that line
 // crosses the window for more than a few pixels.
 TEST_P(Lines, AnyEndpointsAndWindowsStoreOnlyInsideThePageAndNeverHang) {
