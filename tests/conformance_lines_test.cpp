@@ -241,7 +241,7 @@ TEST_P(Lines, WorkedExamplesStoreExactlyTheirPixels) {
   for (const Case& c : cases) expectLine(c.x1, c.y1, c.x2, c.y2, c.pixels);
 }
 
-// The Part names the clipped endpoints of these; the pixels are the stepper's
+// The clipped endpoints of these are documented; the pixels are the stepper's
 // between them.
 TEST_P(Lines, LinesAcrossThePageAreClippedToTheDocumentedEndpoints) {
   struct Case {
@@ -359,7 +359,7 @@ Pt randomNearPoint(Rng& r) {
   }
 }
 
-TEST_P(Lines, RandomLinesAndWindowsStoreWhatThePartPrescribes) {
+TEST_P(Lines, RandomLinesAndWindowsStoreWhatTheModelPrescribes) {
   Rng r(20261215);
   for (int i = 0; i < 150; ++i) {
     Win w = randomPageWindow(r);
