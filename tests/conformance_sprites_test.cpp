@@ -178,12 +178,13 @@ class Sprites : public DriverTest {
   // Draws the record at sp with DrawSprite or DrawPackedSpriteRecolored and
   // checks memory against the model drawing `shown` (the colours the record
   // shows through that drawer; empty when it draws nothing). Every byte of
-  // the page changes first, so a store that an earlier draw made at the same
-  // place does not hide a missing one. Returns the page as it was before.
+  // the page changes first (b -> 13b + 0x5B has no fixed point), so a store
+  // that an earlier draw made at the same place does not hide a missing one.
+  // Returns the page as it was before.
   Bytes expectDraw(unsigned slot, FarPointer sp, const Pixels& shown, int x, int y,
                    uint16_t page = kPage) {
     auto bytes = host->pageBytes(page & 0x1E);
-    for (uint8_t& b : bytes) b = uint8_t(b + 1);
+    for (uint8_t& b : bytes) b = uint8_t(b * 13 + 0x5B);
     Bytes before(bytes.begin(), bytes.end());
     Bytes expected = snapshot();
     if (slot == kDrawRecolored) s_.phase = U(x);
