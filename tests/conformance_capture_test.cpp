@@ -328,16 +328,19 @@ TEST_P(Capture, GrabWorkedExamples) {
       {"colour 0, width 40", Enc::Run, 0, 7, 40, 2, rep(640, 0), {0, 2, 40, 2, 0, 255, 0, 65, 0, 255, 0, 65}},
       {"colour 0, packed", Enc::Packed, 1, 1, 1, 1, rep(8, 0), cat({{1, 1, 1, 1, 0}, rep(15, 0xFF), rep(4, 0)})},
       {"255 zeros", Enc::Run, 8, 3, 32, 1, cat({rep(255, 0), {9}}), {0, 1, 32, 1, 0, 255, 9}},
-      {"256 zeros", Enc::Run, 0, 3, 33, 1, cat({rep(256, 0), rep(8, 4)}), cat({{0, 1, 33, 1, 0, 255, 0, 1}, rep(8, 4)})},
+      {"256 zeros", Enc::Run, 0, 3, 33, 1, cat({rep(256, 0), rep(8, 4)}),
+       cat({{0, 1, 33, 1, 0, 255, 0, 1}, rep(8, 4)})},
       {"literals and runs", Enc::Run, 5, 5, 1, 1, {3, 0, 0, 7, 0, 0, 0, 0}, {0, 1, 1, 1, 3, 0, 2, 7, 0, 4}},
-      {"a zero ends a row, the next starts anew", Enc::Run, 2, 0, 1, 2, {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 4, 5, 6, 7, 8},
+      {"a zero ends a row, the next starts anew", Enc::Run, 2, 0, 1, 2,
+       {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 4, 5, 6, 7, 8},
        {0, 2, 1, 2, 1, 2, 3, 4, 5, 6, 7, 0, 1, 0, 3, 4, 5, 6, 7, 8}},
       {"indices in the order met, high nibble first", Enc::Packed, 9, 9, 1, 1, {9, 9, 4, 0, 255, 4, 9, 0},
        cat({{1, 1, 1, 1, 9, 4, 0, 255}, rep(12, 0xFF), {0x00, 0x12, 0x31, 0x02}})},
       {"seventeen and more colours take index 0", Enc::Packed, 0, 50, 3, 1,
        cat({colours16, {16, 17, 3, 16, 200, 0, 15, 1}}),
        cat({{1, 1, 3, 1}, colours16, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x00, 0x30, 0x00, 0xF1}})},
-      {"indices carry over to the next row", Enc::Packed, 4, 4, 1, 2, {5, 6, 5, 6, 5, 6, 5, 6, 6, 5, 6, 5, 6, 5, 6, 5},
+      {"indices carry over to the next row", Enc::Packed, 4, 4, 1, 2,
+       {5, 6, 5, 6, 5, 6, 5, 6, 6, 5, 6, 5, 6, 5, 6, 5},
        cat({{1, 2, 1, 2, 5, 6}, rep(14, 0xFF), {0x01, 0x01, 0x01, 0x01, 0x10, 0x10, 0x10, 0x10}})},
       // Past the right edge a row goes on at the start of the next page row.
       {"across the right edge", Enc::Run, 39, 5, 2, 1, cat({{1, 2, 3, 4, 5, 6, 7, 8}, rep(8, 0)}),
@@ -345,7 +348,8 @@ TEST_P(Capture, GrabWorkedExamples) {
       {"x = 40 is the next row's start", Enc::Run, 40, 0, 1, 1, rep(8, 5), cat({{0, 1, 1, 1}, rep(8, 5)})},
       {"the page's last byte", Enc::Packed, 7999, 0, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8},
        cat({{1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8}, rep(8, 0xFF), {0x01, 0x23, 0x45, 0x67}})},
-      {"width and height by their low bytes", Enc::Run, 1, 1, 0x0101, 0x0201, rep(8, 3), cat({{0, 1, 1, 1}, rep(8, 3)})},
+      {"width and height by their low bytes", Enc::Run, 1, 1, 0x0101, 0x0201, rep(8, 3),
+       cat({{0, 1, 1, 1}, rep(8, 3)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -385,6 +389,26 @@ TEST_P(Capture, GrabsEncodeAreasOfAnyContent) {
     const Bytes page = stretchyPage(rng, palette(rng, c.colours, c.zero), c.maxRun);
     setSource(page);
     for (Enc e : kBothEncodings) expectGrab(e, page, c.x, c.y, c.w, c.h);
+  }
+}
+
+// Stretches of zeros of 254 to 320 pixels at the start, the end and just
+// inside either of rows of 264 and 320 pixels, the first row at the page's
+// first byte.
+TEST_P(Capture, LongZeroRunsAnywhereInARow) {
+  for (int w : {33, 40}) {
+    const int n = w * 8;
+    Bytes page(64000, 0x31);
+    int y = 0;
+    for (int len : {254, 255, 256, 257, 263, n})
+      for (int at : {0, 1, n - len - 1, n - len}) {
+        if (at < 0 || at + len > n) continue;
+        std::fill_n(page.begin() + y * 320 + at, len, 0);
+        ++y;
+      }
+    SCOPED_TRACE("rows of " + std::to_string(n) + " pixels");
+    setSource(page);
+    expectGrab(Enc::Run, page, 0, 0, w, y);
   }
 }
 
@@ -465,10 +489,11 @@ TEST_P(Capture, RecordsWrapWithinTheBlocksSegment) {
   std::mt19937 rng(6);
   const Bytes page = stretchyPage(rng, palette(rng, 16, true), 12);
   setSource(page);
-  for (Enc e : kBothEncodings) {
-    block = {0xFF00, 0xB000};
-    expectGrab(e, page, 0, 0, 40, 10);
-  }
+  for (uint16_t off : {0xF000, 0xFF00, 0xFFFF})
+    for (Enc e : kBothEncodings) {
+      block = {off, 0xB000};
+      expectGrab(e, page, 0, 0, 40, 40);
+    }
 }
 
 TEST_P(Capture, NullBlockGivesNullAndWritesNothing) {

@@ -40,6 +40,161 @@ inline uint16_t zeroRun(const FarA& page, uint16_t o, uint16_t end) {
   return n;
 }
 
+// The bytes of one row's RunSprite codes: one a literal, two a run of
+// zeros, four a run longer than 255.
+uint16_t countRunRow(const FarA& page, uint16_t row, uint16_t end) {
+  uint16_t count = 0;
+  for (uint16_t o = row; o != end;) {
+    if (page.rd8(o) != 0) {
+      ++count;
+      ++o;
+    } else {
+      uint16_t n = zeroRun(page, o, end);
+      count = uint16_t(count + (n <= sprite::kMaxSkipRun ? 2 : 4));
+      o = uint16_t(o + n);
+    }
+  }
+  return count;
+}
+
+// Writes one row's codes at block offset w; returns the offset after them.
+uint16_t encodeRunRow(const FarA& page, uint16_t row, uint16_t end, const FarB& block, uint16_t w) {
+  for (uint16_t o = row; o != end;) {
+    uint8_t v = page.rd8(o);
+    if (v != 0) {
+      block.wr8(w, v);
+      w = uint16_t(w + 1);
+      ++o;
+      continue;
+    }
+    uint16_t n = zeroRun(page, o, end);
+    o = uint16_t(o + n);
+    if (n > sprite::kMaxSkipRun) {
+      block.wr8(w, 0);
+      block.wr8(uint16_t(w + 1), uint8_t(sprite::kMaxSkipRun));
+      w = uint16_t(w + 2);
+      n = uint16_t(n - sprite::kMaxSkipRun);
+    }
+    block.wr8(w, 0);
+    block.wr8(uint16_t(w + 1), uint8_t(n));
+    w = uint16_t(w + 2);
+  }
+  return w;
+}
+
+#if !defined(VGA13_REAL16)
+// The host build reads the area, which lies inside the page, and writes
+// blocks that do not reach past their segment's end through plain pointers,
+// eight or sixteen bytes at a time.
+
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+// Bit 7 of each byte of the result is set where that byte of v is not 0.
+inline uint64_t nonZeroBytes(uint64_t v) { return (((v & kLow7) + kLow7) | v) & kHigh; }
+
+typedef uint8_t Lanes __attribute__((vector_size(16)));
+
+inline Lanes load16(const uint8_t* p) {
+  Lanes v;
+  __builtin_memcpy(&v, p, 16);
+  return v;
+}
+
+// The offset (0..16) of the first byte set in a lane mask; 16 when none is.
+inline unsigned firstLane(Lanes mask) {
+  uint64_t h[2];
+  __builtin_memcpy(h, &mask, 16);
+  if (h[0]) return unsigned(__builtin_ctzll(h[0]) >> 3);
+  if (h[1]) return 8 + unsigned(__builtin_ctzll(h[1]) >> 3);
+  return 16;
+}
+
+const uint8_t* findNonZero(const uint8_t* p, const uint8_t* end) {
+  for (; end - p >= 16; p += 16)
+    if (unsigned k = firstLane((Lanes)(load16(p) != 0)); k < 16) return p + k;
+  for (; end - p >= 8; p += 8)
+    if (uint64_t nz = nonZeroBytes(load64(p))) return p + (__builtin_ctzll(nz) >> 3);
+  while (p != end && *p == 0) ++p;
+  return p;
+}
+
+inline uint16_t laneSum(Lanes v) {
+  uint64_t h[2];
+  __builtin_memcpy(h, &v, 16);
+  uint64_t s = 0;
+  for (uint64_t x : h) s += (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+  return uint16_t((s * 0x0001000100010001ull) >> 48);
+}
+
+// countRunRow for a row of n >= 16 pixels at p whose byte p[-1] may be read.
+// Sixteen pixels at a time: the zeros, and the zeros that start a run (the
+// pixel before is not 0; the row's first pixel starts one anyway).
+uint16_t countRunRowFast(const uint8_t* p, uint16_t n) {
+  Lanes zeros = {}, starts = {};
+  uint16_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Lanes z = (Lanes)(load16(p + i) == 0), before = (Lanes)(load16(p + i - 1) == 0);
+    zeros -= z;
+    starts -= z & ~before;
+  }
+  if (i < n) {  // eight pixels left: the last sixteen, the first half masked
+    const Lanes mine = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Lanes z = (Lanes)(load16(p + n - 16) == 0) & mine, before = (Lanes)(load16(p + n - 17) == 0);
+    zeros -= z;
+    starts -= z & ~before;
+  }
+  uint16_t runs = uint16_t(laneSum(starts) + (p[0] == 0 && p[-1] == 0));
+  uint16_t count = uint16_t(n - laneSum(zeros) + 2 * runs);
+  // A run of 256 or more covers every pixel from n - 256 to 255.
+  if (n >= 256 && findNonZero(p + n - 256, p + 256) == p + 256) {
+    uint16_t lo = uint16_t(n - 256), hi = 256;
+    while (lo > 0 && p[lo - 1] == 0) --lo;
+    while (hi < n && p[hi] == 0) ++hi;
+    if (hi - lo > sprite::kMaxSkipRun) count = uint16_t(count + 2);
+  }
+  return count;
+}
+
+// encodeRunRow from pointers; out has room for 2 * n + 16 bytes. Literals
+// go sixteen at a time, stored before the zero among them is looked for:
+// the bytes from the zero on are written over by the codes that follow.
+uint8_t* encodeRunRowFast(const uint8_t* p, uint16_t n, uint8_t* out) {
+  const uint8_t* end = p + n;
+  while (p != end) {
+    if (*p != 0) {
+      while (end - p >= 16) {
+        const Lanes v = load16(p);
+        __builtin_memcpy(out, &v, 16);
+        const unsigned k = firstLane((Lanes)(v == 0));
+        out += k;
+        p += k;
+        if (k < 16) break;
+      }
+      while (p != end && *p != 0) *out++ = *p++;
+      continue;
+    }
+    const uint8_t* q = findNonZero(p + 1, end);
+    uint16_t run = uint16_t(q - p);
+    p = q;
+    if (run > sprite::kMaxSkipRun) {
+      *out++ = 0;
+      *out++ = uint8_t(sprite::kMaxSkipRun);
+      run = uint16_t(run - sprite::kMaxSkipRun);
+    }
+    *out++ = 0;
+    *out++ = uint8_t(run);
+  }
+  return out;
+}
+#endif
+
 uint32_t allocate(Env& e, uint16_t bytes) {
   Self self(e);
   FarPtr alloc = readFarPtr(self, layout::slotOffset(layout::kSlotAllocBlock));
@@ -66,17 +221,13 @@ uint32_t GrabRunSprite(Env& e, Args a) {
   {
     FarA page(e, currentOddPage(e));
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
-      uint16_t end = uint16_t(row + area.rowLen);
-      for (uint16_t o = row; o != end;) {
-        if (page.rd8(o) != 0) {
-          ++count;
-          ++o;
-        } else {
-          uint16_t n = zeroRun(page, o, end);
-          count = uint16_t(count + (n <= sprite::kMaxSkipRun ? 2 : 4));
-          o = uint16_t(o + n);
-        }
+#if !defined(VGA13_REAL16)
+      if (area.rowLen >= 16 && row != 0) {
+        count = uint16_t(count + countRunRowFast(page.at(row), area.rowLen));
+        continue;
       }
+#endif
+      count = uint16_t(count + countRunRow(page, row, uint16_t(row + area.rowLen)));
     }
   }
 
@@ -89,28 +240,20 @@ uint32_t GrabRunSprite(Env& e, Args a) {
   FarB block(e, blockPtr.seg);
   writeHeader(block, blockPtr.off, 0, area);
   uint16_t w = uint16_t(blockPtr.off + sprite::kRunCodes);
+#if !defined(VGA13_REAL16)
+  // The block's end as counted, or its segment's end if that comes first.
+  const uint32_t room = uint32_t(blockPtr.off) + sprite::kHeaderSize + count;
+  const uint32_t end = room < 0x10000u ? room : 0x10000u;
+#endif
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
-    uint16_t end = uint16_t(row + area.rowLen);
-    for (uint16_t o = row; o != end;) {
-      uint8_t v = page.rd8(o);
-      if (v != 0) {
-        block.wr8(w, v);
-        w = uint16_t(w + 1);
-        ++o;
-        continue;
-      }
-      uint16_t n = zeroRun(page, o, end);
-      o = uint16_t(o + n);
-      if (n > sprite::kMaxSkipRun) {
-        block.wr8(w, 0);
-        block.wr8(uint16_t(w + 1), uint8_t(sprite::kMaxSkipRun));
-        w = uint16_t(w + 2);
-        n = uint16_t(n - sprite::kMaxSkipRun);
-      }
-      block.wr8(w, 0);
-      block.wr8(uint16_t(w + 1), uint8_t(n));
-      w = uint16_t(w + 2);
+#if !defined(VGA13_REAL16)
+    if (w >= blockPtr.off && w + 2u * area.rowLen + 16 <= end) {
+      uint8_t* out = block.at(w);
+      w = uint16_t(w + (encodeRunRowFast(page.at(row), area.rowLen, out) - out));
+      continue;
     }
+#endif
+    w = encodeRunRow(page, row, uint16_t(row + area.rowLen), block, w);
   }
   return result;
 }
@@ -140,6 +283,43 @@ uint32_t GrabPackedSprite(Env& e, Args a) {
 
   uint8_t colours = 0;
   uint16_t w = uint16_t(blockPtr.off + sprite::kPackedData);
+#if !defined(VGA13_REAL16)
+  if (uint32_t(blockPtr.off) + sprite::kHeaderSize + count <= 0x10000u) {
+    // Eight pixels make four bytes; eight pixels the same as the eight before
+    // make the same four bytes, all their colours having been met already.
+    uint8_t* m = self.at(map);
+    uint8_t* t = block.at(table);
+    uint8_t* out = block.at(w);
+    auto index = [&](uint8_t c) -> uint32_t {
+      uint8_t k = m[c];
+      if (k != 0xFF) return k;
+      if (colours == sprite::kColorTableSize) return 0;
+      t[colours] = c;
+      m[c] = colours;
+      return colours++;
+    };
+    uint64_t last = ~load64(page.at(area.first));  // differs from the first eight
+    uint32_t bytes = 0;
+    for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
+      const uint8_t* p = page.at(row);
+      for (uint16_t i = 0; i < area.rowLen; i += 8, out += 4) {
+        const uint64_t v = load64(p + i);
+        if (v != last) {
+          last = v;
+          if (v == (v & 0xFF) * 0x0101010101010101ull) {
+            bytes = index(uint8_t(v)) * 0x11111111u;
+          } else {
+            bytes = 0;
+            for (unsigned k = 0; k < 8; ++k)  // even pixels in the high nibbles
+              bytes |= index(uint8_t(v >> (8 * k))) << (8 * (k >> 1) + 4 * (~k & 1));
+          }
+        }
+        __builtin_memcpy(out, &bytes, 4);
+      }
+    }
+    return result;
+  }
+#endif
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
     for (uint16_t i = 0; i < area.rowLen; ++i) {
       uint8_t v = page.rd8(uint16_t(row + i));

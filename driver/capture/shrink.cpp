@@ -39,10 +39,33 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
   uint16_t groups = uint16_t(rowBytes / 3), rest = uint16_t(rowBytes % 3);
   uint16_t in = uint16_t(src.off + sprite::kPackedData);
   uint16_t out = uint16_t(dst.off + sprite::kPackedData);
+#if !defined(VGA13_REAL16)
+  // Neither record reaches past its segment's end: plain pointers, and two
+  // groups at a time from eight bytes read within the row.
+  const bool direct = uint32_t(in) + uint32_t(rowBytes) * height <= 0x10000u &&
+                      uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u;
+#endif
   for (uint16_t row = 0; row < height; ++row, in = uint16_t(in + rowBytes)) {
     if (row % 3 == 2) continue;
     uint16_t o = in;
-    for (uint16_t g = 0; g < groups; ++g, o = uint16_t(o + 3)) {
+    uint16_t g = 0;
+#if !defined(VGA13_REAL16)
+    if (direct) {
+      const uint8_t* sp = s.at(o);
+      uint8_t* dp = d.at(out);
+      for (; 3 * g + 8 <= rowBytes; g = uint16_t(g + 2), sp += 6, dp += 4) {
+        uint64_t v;
+        __builtin_memcpy(&v, sp, 8);
+        // Bytes b0..b5 become b0, b1 << 4 | b2 >> 4, b3, b4 << 4 | b5 >> 4.
+        uint32_t r = uint32_t((v & 0xFF) | ((v << 4) & 0xF000) | ((v >> 12) & 0x0F00) |
+                              ((v >> 8) & 0xFF0000) | ((v >> 4) & 0xF0000000u) | ((v >> 20) & 0x0F000000));
+        __builtin_memcpy(dp, &r, 4);
+      }
+      o = uint16_t(o + 3 * g);
+      out = uint16_t(out + 2 * g);
+    }
+#endif
+    for (; g < groups; ++g, o = uint16_t(o + 3)) {
       uint8_t b1 = s.rd8(uint16_t(o + 1)), b2 = s.rd8(uint16_t(o + 2));
       d.wr8(out, s.rd8(o));
       d.wr8(uint16_t(out + 1), uint8_t((b1 << 4) | (b2 >> 4)));
