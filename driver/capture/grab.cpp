@@ -138,13 +138,13 @@ inline uint16_t laneSum(Lanes v) {
 // pixel before is not 0; the row's first pixel starts one anyway).
 uint16_t countRunRowFast(const uint8_t* p, uint16_t n) {
   Lanes zeros = {}, starts = {};
-  uint16_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Lanes z = (Lanes)(load16(p + i) == 0), before = (Lanes)(load16(p + i - 1) == 0);
+  const uint8_t* q = p;
+  for (const uint8_t* last = p + n - 16; q <= last; q += 16) {
+    Lanes z = (Lanes)(load16(q) == 0), before = (Lanes)(load16(q - 1) == 0);
     zeros -= z;
     starts -= z & ~before;
   }
-  if (i < n) {  // eight pixels left: the last sixteen, the first half masked
+  if (q != p + n) {  // eight pixels left: the last sixteen, the first half masked
     const Lanes mine = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     Lanes z = (Lanes)(load16(p + n - 16) == 0) & mine, before = (Lanes)(load16(p + n - 17) == 0);
     zeros -= z;

@@ -5,6 +5,24 @@
 #include "../sprites/sprite_record.h"
 
 namespace vga13::drv {
+namespace {
+
+#if !defined(VGA13_REAL16)
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+// Two groups of three bytes b0..b5 (the low six bytes of v) become the four
+// bytes b0, b1 << 4 | b2 >> 4, b3, b4 << 4 | b5 >> 4.
+inline uint32_t pairOfGroups(uint64_t v) {
+  return uint32_t((v & 0xFF) | ((v << 4) & 0xF000) | ((v >> 12) & 0x0F00) | ((v >> 8) & 0xFF0000) |
+                  ((v >> 4) & 0xF0000000u) | ((v >> 20) & 0x0F000000));
+}
+#endif
+
+}  // namespace
 
 // A source of width 0 or height 255 leaves the destination untouched.
 uint32_t ShrinkPackedSprite(Env& e, Args a) {
@@ -54,11 +72,7 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
       const uint8_t* sp = s.at(o);
       uint8_t* dp = d.at(out);
       for (; 3 * g + 8 <= rowBytes; g = uint16_t(g + 2), sp += 6, dp += 4) {
-        uint64_t v;
-        __builtin_memcpy(&v, sp, 8);
-        // Bytes b0..b5 become b0, b1 << 4 | b2 >> 4, b3, b4 << 4 | b5 >> 4.
-        uint32_t r = uint32_t((v & 0xFF) | ((v << 4) & 0xF000) | ((v >> 12) & 0x0F00) |
-                              ((v >> 8) & 0xFF0000) | ((v >> 4) & 0xF0000000u) | ((v >> 20) & 0x0F000000));
+        uint32_t r = pairOfGroups(load64(sp));
         __builtin_memcpy(dp, &r, 4);
       }
       o = uint16_t(o + 3 * g);
