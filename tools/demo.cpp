@@ -30,6 +30,7 @@ void drawDemo(Host& h) {
   h.copyRect(4, 46, 88, 78, 30, 18, 2, 2);
 
   drawDemoSprites(h, 2);
+  drawDemoCapture(h, 2);
   drawDemoText(h, 2);
   drawDemoLines(h, 2);
 
