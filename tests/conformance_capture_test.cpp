@@ -136,7 +136,7 @@ Bytes stretchyPage(std::mt19937& rng, const Bytes& pal, int maxRun) {
 Bytes palette(std::mt19937& rng, int n, bool withZero) {
   Bytes all(255);
   for (int c = 1; c < 256; ++c) all[size_t(c - 1)] = uint8_t(c);
-  std::shuffle(all.begin(), all.end() - 1, rng);  // 255 stays last
+  for (size_t k = all.size() - 2; k > 0; --k) std::swap(all[k], all[rng() % (k + 1)]);  // 255 stays last
   Bytes pal;
   if (withZero) pal.push_back(0);
   if (n > 2) pal.push_back(255);
@@ -184,6 +184,17 @@ Bytes packedSource(uint8_t type, int h, int w, const std::array<uint8_t, 16>& ta
 }
 
 // --- Fixture -------------------------------------------------------------------------
+
+std::string linearAddress(uint32_t a) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "linear %05X", a);
+  return buf;
+}
+
+Bytes allMemory(Host& h) {
+  const uint8_t* all = h.mem().data();
+  return Bytes(all, all + AddressSpace::size());
+}
 
 struct AllocCall {
   uint16_t size, second, third, ds;
@@ -240,10 +251,7 @@ class Capture : public DriverTest {
     return Bytes(p.begin(), p.end());
   }
 
-  Bytes snapshot() {
-    auto all = host->mem().range(0, AddressSpace::size());
-    return Bytes(all.begin(), all.end());
-  }
+  Bytes snapshot() { return allMemory(*host); }
   // Lays bytes out at p in a memory image, offsets wrapping within p's segment.
   static void place(Bytes& image, FarPointer p, const Bytes& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) image[linear(p.seg, uint16_t(p.off + i))] = bytes[i];
@@ -252,26 +260,7 @@ class Capture : public DriverTest {
     for (size_t i = 0; i < bytes.size(); ++i) host->mem().wr8(p.seg, uint16_t(p.off + i), bytes[i]);
   }
 
-  // All memory must equal the model, apart from the stack below the caller's
-  // SP and the driver's own memory (its working values).
-  void expectMemory(const Bytes& expected) {
-    const uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
-    const uint32_t drvFrom = linear(host->driverSegment(), 0);
-    const uint32_t drvTo = drvFrom + host->imageSize() + 528;
-    auto now = host->mem().range(0, AddressSpace::size());
-    unsigned diffs = 0;
-    std::string first;
-    for (uint32_t a = 0; a < now.size(); ++a) {
-      if ((a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo)) continue;
-      if (now[a] == expected[a]) continue;
-      if (++diffs <= 6) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "\n  linear %05X: expected %02X, found %02X", a, expected[a], now[a]);
-        first += buf;
-      }
-    }
-    EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
-  }
+  void expectMemory(const Bytes& expected) { expectMemoryAsModel(*host, in_, expected, linearAddress); }
 
   // Grabs the area of the source page (which must hold `page`) and checks
   // the whole of memory: the record at the block and nothing else, after one
@@ -556,19 +545,10 @@ TEST_P(Capture, HostHeapHandsOutBlocksUntilItRunsOut) {
     auto got = h->mem().range(next, uint32_t(rec.size()));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), rec.begin())) << "record at " << toString(p);
   }
-  // All of memory but the stack and the driver's own.
-  const uint32_t keepFrom = linear(map::kStackSegment, 0);
-  const uint32_t keepTo = linear(h->driverSegment(), 0) + h->imageSize() + 528;
-  auto outside = [&] {
-    const uint8_t* all = h->mem().data();
-    Bytes b(all, all + AddressSpace::size());
-    std::fill(b.begin() + keepFrom, b.begin() + keepTo, 0);
-    return b;
-  };
-  const Bytes before = outside();
+  const Bytes before = allMemory(*h);
   EXPECT_TRUE(h->grabRunSprite(0, 0, 40, 200).null());
   EXPECT_TRUE(h->grabPackedSprite(0, 0, 40, 200).null());
-  EXPECT_TRUE(outside() == before) << "memory changed";
+  expectMemoryAsModel(*h, h->callRegs(), before, linearAddress);
 }
 
 // --- Drawing grabbed sprites back ------------------------------------------------------
