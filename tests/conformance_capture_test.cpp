@@ -132,6 +132,15 @@ Bytes stretchyPage(std::mt19937& rng, const Bytes& pal, int maxRun) {
   return page;
 }
 
+// A page of stretches of up to maxRun pixels in `colours` colours (0 among
+// them when zero is set), and an area of it to grab.
+struct Content {
+  int colours;
+  bool zero;
+  int maxRun;
+  int x, y, w, h;
+};
+
 // n distinct colours; 0 first when withZero, and 255 among them when n > 2.
 Bytes palette(std::mt19937& rng, int n, bool withZero) {
   Bytes all(255);
@@ -356,13 +365,7 @@ TEST_P(Capture, GrabWorkedExamples) {
 // --- Grabs against the model ------------------------------------------------------------
 
 TEST_P(Capture, GrabsEncodeAreasOfAnyContent) {
-  struct Case {
-    int colours;
-    bool zero;
-    int maxRun;
-    int x, y, w, h;
-  };
-  const Case cases[] = {
+  const Content cases[] = {
       {1, true, 1, 0, 0, 40, 200},    // the whole page transparent
       {16, true, 400, 0, 0, 40, 200}, // the whole page, long zero runs
       {2, true, 300, 3, 17, 33, 9},
@@ -373,7 +376,7 @@ TEST_P(Capture, GrabsEncodeAreasOfAnyContent) {
       {40, false, 600, 1, 1, 39, 198},
   };
   std::mt19937 rng(8);
-  for (const Case& c : cases) {
+  for (const Content& c : cases) {
     SCOPED_TRACE(std::to_string(c.colours) + " colours, stretches up to " + std::to_string(c.maxRun));
     const Bytes page = stretchyPage(rng, palette(rng, c.colours, c.zero), c.maxRun);
     setSource(page);
@@ -557,18 +560,12 @@ TEST_P(Capture, HostHeapHandsOutBlocksUntilItRunsOut) {
 // pixels: always for run-coded sprites, and for packed ones where the area
 // holds at most sixteen colours.
 TEST_P(Capture, GrabbedSpritesDrawBackAsTheArea) {
-  struct Case {
-    int colours;
-    bool zero;
-    int maxRun;
-    int x, y, w, h;
-  };
-  const Case cases[] = {
+  const Content cases[] = {
       {16, true, 7, 0, 0, 40, 200}, {16, false, 3, 12, 33, 9, 21}, {5, true, 40, 39, 199, 1, 1},
       {2, true, 300, 0, 60, 40, 50}, {1, false, 1, 20, 0, 1, 200},  {90, true, 4, 5, 100, 30, 80},
   };
   std::mt19937 rng(11);
-  for (const Case& c : cases) {
+  for (const Content& c : cases) {
     const Bytes page = stretchyPage(rng, palette(rng, c.colours, c.zero), c.maxRun);
     setSource(page);
     for (Enc e : kBothEncodings) {
