@@ -104,8 +104,10 @@ void Host::installHostRoutines() {
       r.ax = r.dx = 0;
       return;
     }
-    r.ax = 0;
-    r.dx = uint16_t(heapNext_ >> 4);
+    // Above 1 MiB the block is reached from segment FFFF.
+    uint16_t seg = heapNext_ < 0x100000 ? uint16_t(heapNext_ >> 4) : uint16_t(0xFFFF);
+    r.dx = seg;
+    r.ax = uint16_t(heapNext_ - linear(seg, 0));
     heapNext_ += bytes;
   });
   for (FarPointer p : {map::kHostSlot4, map::kHostSlot5, map::kHostSlot6})

@@ -23,6 +23,6 @@ constexpr uint16_t kFirstPageSegment = 0x2000;        // page k (0..7) at 0x2000
 constexpr unsigned kPagesMapped = 8;
 constexpr uint16_t kScriptDataFirst = 0xA000;         // 0xA000:0000 .. 0xDFFF:FFFF
 constexpr uint16_t kHeapSegment = 0xE000;             // AllocBlock hands out from here
-constexpr uint32_t kHeapEnd = 0x110000;               // linear end of the heap
+constexpr uint32_t kHeapEnd = 0x10FFF0;               // linear end of the heap: FFFF:FFFF + 1
 
 }  // namespace vga13::map

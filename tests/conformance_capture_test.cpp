@@ -554,6 +554,21 @@ TEST_P(Capture, HostHeapHandsOutBlocksUntilItRunsOut) {
   expectMemoryAsModel(*h, h->callRegs(), before, linearAddress);
 }
 
+// Blocks above 1 MiB are reached from segment FFFF, and the record lands
+// there, not in low memory.
+TEST_P(Capture, HostHeapAboveOneMebibyte) {
+  auto h = makeHost(true);
+  h->setCurrentPage(0);
+  std::fill_n(h->pageBytes(kSourceWord).begin(), 64000, 0x77);
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(h->grabRunSprite(0, 0, 40, 200).null());
+  const FarPointer p = h->grabPackedSprite(0, 0, 40, 25);
+  EXPECT_EQ(p.seg, 0xFFFF);
+  EXPECT_EQ(p.linear(), 0x10EE30u);
+  EXPECT_EQ(h->mem().rd8(p.seg, p.off), 1);
+  EXPECT_EQ(h->mem().rd8(p.seg, uint16_t(p.off + 1)), 25);
+  EXPECT_EQ(h->mem().rd8(p.seg, uint16_t(p.off + 4)), 0x77);
+}
+
 // --- Drawing grabbed sprites back ------------------------------------------------------
 
 // A grabbed area drawn back at its place on a cleared page shows the area's
