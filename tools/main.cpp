@@ -15,11 +15,14 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  vga13 run [--cpu native|real16] [--driver FILE] SCRIPT run a script of driver calls\n"
-    "  vga13 demo [OUT.png]                              render the demo scene (default demo.png)\n"
-    "  vga13 write-driver FILE                           write the driver file\n"
-    "  vga13 font FONT OUT                               convert a PSF or BDF font (.gz too)\n"
-    "                                                    into the driver's font layout\n";
+    "  vga13 run [--cpu native|real16] [--driver FILE] SCRIPT\n"
+    "      run a script of driver calls\n"
+    "  vga13 demo [--cpu native|real16] [--driver FILE] [OUT.png]\n"
+    "      render the demo scene (default demo.png)\n"
+    "  vga13 write-driver FILE\n"
+    "      write the driver file\n"
+    "  vga13 font FONT OUT\n"
+    "      convert a PSF or BDF font (.gz too) into the driver's font layout\n";
 
 int usage() {
   std::cerr << kUsage;
