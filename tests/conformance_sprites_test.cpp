@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver/frame/layout.h"
-#include "fixture.h"
 #include "host/memory_map.h"
+#include "page_model.h"
 #include "sprite_builder.h"
 
 namespace vga13::test {
@@ -30,7 +30,8 @@ constexpr unsigned kSaveSpriteClipFull = 41;
 constexpr unsigned kSetSpriteClip = 46;
 constexpr unsigned kSetRemapTable = 47;
 
-constexpr uint16_t U(int v) { return uint16_t(v); }
+using model::pattern;
+using model::U;
 
 // Where the tests keep their host data.
 constexpr FarPointer kSprite{0x0000, 0xA000};
@@ -39,15 +40,6 @@ constexpr FarPointer kRemapSource{0x0000, 0xD000};
 constexpr FarPointer kColorSource{0x0100, 0xD000};
 
 constexpr Window kWholePage{0, 40, 0, 200};
-
-// Distinct, non-repeating content for linear address a.
-uint8_t pattern(uint32_t a) {
-  uint32_t v = a * 0x9E3779B1u + 0x85EBCA77u;
-  v ^= v >> 15;
-  v *= 0x2C1B3C6Du;
-  v ^= v >> 12;
-  return uint8_t(v);
-}
 
 // A permutation with no fixed point, so every remap pass shows.
 std::array<uint8_t, 256> shuffledTable() {
@@ -93,24 +85,22 @@ std::string name(const Window& w) {
          std::to_string(w.top) + ", " + std::to_string(w.bottom) + ")";
 }
 
-class Sprites : public DriverTest {
+class Sprites : public model::PageModelTest {
  protected:
   // Page number 0x25 is pair 2 of 37 mod 32: sprites land on PageTable word 4.
   static constexpr uint16_t kPage = 0x25;
   static constexpr unsigned kWord = 4;
 
   void SetUp() override {
-    DriverTest::SetUp();
-    // The pages, 1,536 bytes behind each, and all host data segments get
-    // content, so a store of any colour anywhere shows.
-    auto span = host->mem().range(linear(map::kFirstPageSegment, 0),
-                                  linear(map::kHeapSegment, 0) - linear(map::kFirstPageSegment, 0));
-    for (uint32_t i = 0; i < span.size(); ++i) span[i] = pattern(linear(map::kFirstPageSegment, 0) + i);
-    in_ = garbageRegs(host->callRegs());
+    PageModelTest::SetUp();
+    // The host data segments get content too.
+    for (uint16_t seg = kSprite.seg; seg < map::kHeapSegment; seg = uint16_t(seg + 0x1000))
+      for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(seg, uint16_t(i), pattern(seg >> 12, i));
   }
 
   // Calls a slot with garbage in the registers; every register but the
-  // result's comes back, and the direction flag is clear.
+  // result's (AX for the two setters, DX:AX for SetRemapTable) comes back,
+  // and the direction flag is clear.
   CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
     host->callRegs() = in_;
     CallResult r = host->callSlot(slot, args);
@@ -118,62 +108,15 @@ class Sprites : public DriverTest {
     const bool ax = slot == kSetRemapPasses || slot == kSetShadowMode || slot == kSetRemapTable;
     if (!ax) EXPECT_EQ(o.ax, in_.ax) << "AX changed";
     if (slot != kSetRemapTable) EXPECT_EQ(o.dx, in_.dx) << "DX changed";
-    EXPECT_EQ(o.bx, in_.bx) << "BX changed";
-    EXPECT_EQ(o.cx, in_.cx) << "CX changed";
-    EXPECT_EQ(o.si, in_.si) << "SI changed";
-    EXPECT_EQ(o.di, in_.di) << "DI changed";
-    EXPECT_EQ(o.bp, in_.bp) << "BP changed";
-    EXPECT_EQ(o.ds, in_.ds) << "DS changed";
-    EXPECT_EQ(o.es, in_.es) << "ES changed";
-    EXPECT_EQ(o.ss, in_.ss) << "SS changed";
-    EXPECT_EQ(o.sp, in_.sp) << "SP changed";
+    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di &&
+                o.bp == in_.bp && o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss &&
+                o.sp == in_.sp)
+        << "a register changed";
     EXPECT_FALSE(o.direction()) << "direction flag left set";
     return r;
   }
 
-  Bytes snapshot() {
-    auto all = host->mem().range(0, AddressSpace::size());
-    return Bytes(all.begin(), all.end());
-  }
   uint8_t* pageIn(Bytes& m, uint16_t pageArg) { return &m[linear(host->page(pageArg & 0x1E), 0)]; }
-  uint32_t at(int x, int y) const { return linear(host->page(kWord), uint16_t(320 * y + x)); }
-
-  std::string describe(uint32_t a) const {
-    char buf[64];
-    for (unsigned k = 0; k < map::kPagesMapped; ++k) {
-      const uint32_t base = linear(host->page(k), 0);
-      if (a < base || a >= base + 0x10000) continue;
-      const uint32_t off = a - base;
-      if (off < 64000)
-        std::snprintf(buf, sizeof buf, "word %u (%u, %u)", k, off % 320, off / 320);
-      else
-        std::snprintf(buf, sizeof buf, "word %u offset %u (past the page)", k, off);
-      return buf;
-    }
-    std::snprintf(buf, sizeof buf, "linear %05X", a);
-    return buf;
-  }
-
-  // All memory must equal the model, apart from the stack below the caller's
-  // SP and the driver's own memory.
-  void expectMemory(const Bytes& expected) {
-    const uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
-    const uint32_t drvFrom = linear(host->driverSegment(), 0);
-    const uint32_t drvTo = drvFrom + host->imageSize() + layout::kWorkSize;
-    auto now = host->mem().range(0, AddressSpace::size());
-    unsigned diffs = 0;
-    std::string first;
-    for (uint32_t a = 0; a < now.size(); ++a) {
-      if (now[a] == expected[a] || (a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo))
-        continue;
-      if (++diffs <= 6) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, ": expected %02X, found %02X", expected[a], now[a]);
-        first += "\n  " + describe(a) + buf;
-      }
-    }
-    EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
-  }
 
   // Draws the record at sp with DrawSprite or DrawPackedSpriteRecolored and
   // checks memory against the model drawing `shown` (the colours the record
@@ -225,7 +168,6 @@ class Sprites : public DriverTest {
   // RipplePhase as the driver keeps it in its image.
   uint16_t ripplePhase() { return host->mem().rd16(host->driverSegment(), layout::kRipplePhase); }
 
-  Regs in_;
   SpriteState s_;
   std::array<uint8_t, 16> colors_{};
 };
@@ -719,7 +661,7 @@ TEST_P(Sprites, RippleTakesItsPhasesInDrawingOrderAcrossCalls) {
     Bytes expected = snapshot();
     int i = 0;
     for (int d : offsets) {
-      expected[at(x0 + i, y)] = expected[at(x0 + i, y) + d];
+      expected[at(kWord, x0 + i, y)] = expected[at(kWord, x0 + i, y) + d];
       ++i;
     }
     call(kDrawSprite, {kPage, five.off, five.seg, U(x0), U(y)});
@@ -753,8 +695,8 @@ TEST_P(Sprites, RippleNeverSamplesPastThePage) {
 
   Bytes expected = snapshot();
   // (314, 199) p 0: itself; 315 p 1: 316; 316 p 2: 318; 317 p 3 and on: past the page.
-  expected[at(315, 199)] = expected[at(316, 199)];
-  expected[at(316, 199)] = expected[at(318, 199)];
+  expected[at(kWord, 315, 199)] = expected[at(kWord, 316, 199)];
+  expected[at(kWord, 316, 199)] = expected[at(kWord, 318, 199)];
   call(kDrawSprite, {kPage, row.off, row.seg, 312, 199});
   expectMemory(expected);
   EXPECT_EQ(ripplePhase(), 6);
@@ -762,7 +704,7 @@ TEST_P(Sprites, RippleNeverSamplesPastThePage) {
   // The next call goes on at phase 6.
   place(host->mem(), row, runRecord(1, 1, {9, 0, 7}));
   expected = snapshot();
-  expected[at(50, 50)] = expected[at(56, 50)];
+  expected[at(kWord, 50, 50)] = expected[at(kWord, 56, 50)];
   call(kDrawSprite, {kPage, row.off, row.seg, 50, 50});
   expectMemory(expected);
 
