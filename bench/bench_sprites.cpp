@@ -11,6 +11,7 @@
 namespace {
 
 enum class Encoding { Run, Packed, PackedRecolored };
+enum class Mirror { No, Yes };
 enum class Effect { Plain, Remap, Shadow, Ripple };
 
 constexpr vga13::FarPointer kSprite{0x0000, 0xA000};
@@ -63,7 +64,8 @@ int64_t visibleOpaque(int x0, int y0) {
 
 enum class Place { Whole, Corner, Outside };
 
-void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place place) {
+void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place place,
+                Mirror mirror = Mirror::No) {
   vga13::Host h;
   for (unsigned p = 0; p < 2; ++p) {
     auto page = h.pageBytes(p);
@@ -82,14 +84,21 @@ void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place plac
 
   const int16_t x = place == Place::Corner ? -13 : place == Place::Outside ? 400 : 100;
   const int16_t y = place == Place::Corner ? -11 : 80;
+  const bool mirrored = mirror == Mirror::Yes;
   if (enc == Encoding::PackedRecolored) {
     for (auto _ : state) {
-      h.drawPackedSpriteRecolored(0, kSprite, x, y);
+      if (mirrored)
+        h.drawPackedSpriteRecoloredMirrored(0, kSprite, x, y);
+      else
+        h.drawPackedSpriteRecolored(0, kSprite, x, y);
       benchmark::ClobberMemory();
     }
   } else {
     for (auto _ : state) {
-      h.drawSprite(0, kSprite, x, y);
+      if (mirrored)
+        h.drawSpriteMirrored(0, kSprite, x, y);
+      else
+        h.drawSprite(0, kSprite, x, y);
       benchmark::ClobberMemory();
     }
   }
@@ -112,5 +121,20 @@ BENCHMARK_CAPTURE(drawSprite, PackedRemap, Encoding::Packed, Effect::Remap, Plac
 BENCHMARK_CAPTURE(drawSprite, PackedShadow, Encoding::Packed, Effect::Shadow, Place::Whole);
 BENCHMARK_CAPTURE(drawSprite, PackedRipple, Encoding::Packed, Effect::Ripple, Place::Whole);
 BENCHMARK_CAPTURE(drawSprite, PackedRecoloredPlain, Encoding::PackedRecolored, Effect::Plain, Place::Whole);
+
+// The same sprites mirrored: the cost of drawing right to left (RunSprite)
+// and of the nibble exchange (PackedSprite), next to the draws above.
+BENCHMARK_CAPTURE(drawSprite, MirroredRunPlain, Encoding::Run, Effect::Plain, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredRunPlainCorner, Encoding::Run, Effect::Plain, Place::Corner, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredRunRemap, Encoding::Run, Effect::Remap, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredRunShadow, Encoding::Run, Effect::Shadow, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredRunRipple, Encoding::Run, Effect::Ripple, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredPackedPlain, Encoding::Packed, Effect::Plain, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredPackedPlainCorner, Encoding::Packed, Effect::Plain, Place::Corner, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredPackedRemap, Encoding::Packed, Effect::Remap, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredPackedShadow, Encoding::Packed, Effect::Shadow, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredPackedRipple, Encoding::Packed, Effect::Ripple, Place::Whole, Mirror::Yes);
+BENCHMARK_CAPTURE(drawSprite, MirroredPackedRecoloredPlain, Encoding::PackedRecolored, Effect::Plain, Place::Whole,
+                  Mirror::Yes);
 
 }  // namespace
