@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "host/host.h"
+#include "instruction_count.h"
 #include "machine/unicorn_cpu.h"
 
 namespace {
+
+using vga13::bench::countInstructions;
 
 struct Line {
   int16_t x1, y1, x2, y2;
@@ -186,21 +189,6 @@ void BM_PutBlock10x200(benchmark::State& state) {
 BENCHMARK(BM_PutBlock10x200);
 
 // --- Instructions on the emulated CPU --------------------------------------------
-
-template <class Call>
-void countInstructions(benchmark::State& state, Call call) {
-  vga13::HostOptions o;
-  o.cpu = vga13::CpuKind::Real16;
-  vga13::Host host(o);
-  auto& cpu = dynamic_cast<vga13::UnicornCpu&>(host.cpu());
-  host.setCurrentPage(0);
-  cpu.setCounting(true);
-  call(host);
-  uint64_t perCall = cpu.instructionsCounted();
-  cpu.setCounting(false);
-  for (auto _ : state) call(host);
-  state.counters["instructions"] = double(perCall);
-}
 
 void Real16DrawLine100Diagonal(benchmark::State& s) {
   countInstructions(s, [](vga13::Host& h) { h.drawLine(10, 10, 109, 60, 4); });

@@ -5,23 +5,11 @@
 
 #include "host/host.h"
 #include "machine/unicorn_cpu.h"
+#include "instruction_count.h"
 
 namespace {
 
-template <class Call>
-void countInstructions(benchmark::State& state, Call call) {
-  vga13::HostOptions o;
-  o.cpu = vga13::CpuKind::Real16;
-  vga13::Host host(o);
-  auto& cpu = dynamic_cast<vga13::UnicornCpu&>(host.cpu());
-  host.setCurrentPage(0);
-  cpu.setCounting(true);
-  call(host);
-  uint64_t perCall = cpu.instructionsCounted();
-  cpu.setCounting(false);
-  for (auto _ : state) call(host);
-  state.counters["instructions"] = double(perCall);
-}
+using vga13::bench::countInstructions;
 
 void Real16ClearPage(benchmark::State& s) {
   countInstructions(s, [](vga13::Host& h) { h.clearPage(); });

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "host/host.h"
+#include "instruction_count.h"
 #include "machine/unicorn_cpu.h"
 
 namespace {
+
+using vga13::bench::countInstructions;
 
 constexpr uint16_t kFontSeg = 0xA000;
 constexpr uint16_t kDataSeg = 0xB000;
@@ -59,17 +62,6 @@ void BM_BuildShadeTable(benchmark::State& state) {
 BENCHMARK(BM_BuildShadeTable)->Unit(benchmark::kMicrosecond);
 
 // --- Instructions on the emulated CPU -----------------------------------------
-
-template <class Call>
-void countInstructions(benchmark::State& state, vga13::Host& host, Call call) {
-  auto& cpu = dynamic_cast<vga13::UnicornCpu&>(host.cpu());
-  cpu.setCounting(true);
-  call(host);
-  uint64_t perCall = cpu.instructionsCounted();
-  cpu.setCounting(false);
-  for (auto _ : state) call(host);
-  state.counters["instructions"] = double(perCall);
-}
 
 vga13::HostOptions real16() {
   vga13::HostOptions o;
