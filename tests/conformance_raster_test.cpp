@@ -10,11 +10,14 @@
 
 #include "fixture.h"
 #include "host/memory_map.h"
+#include "page_model.h"
 
 namespace vga13::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using model::pattern;
+using model::U;
 
 constexpr unsigned kCopyRect = 7;
 constexpr unsigned kCopyPage = 10;
@@ -23,99 +26,13 @@ constexpr unsigned kFillRect = 22;
 constexpr unsigned kGetPixel = 23;
 constexpr unsigned kPutPixel = 36;
 
-constexpr uint16_t U(int v) { return uint16_t(v); }
-
-// Distinct, non-repeating content for byte i of page k.
-uint8_t pattern(unsigned k, uint32_t i) {
-  uint32_t v = i * 0x9E3779B1u + (k + 1) * 0x85EBCA77u;
-  v ^= v >> 15;
-  v *= 0x2C1B3C6Du;
-  v ^= v >> 12;
-  return uint8_t(v);
-}
-
-class Raster : public DriverTest {
+// Pages with distinct content everywhere, garbage in the registers of every
+// call, and whole-memory checks against the model.
+class Raster : public model::PageModelTest {
  protected:
-  // The current page number is 0x23: pair 1 (page 3) of 35 mod 32, so the
-  // drawing page is PageTable word 2.
-  static constexpr uint16_t kCurrent = 0x23;
-  static constexpr unsigned kDrawWord = 2;
-
-  void SetUp() override {
-    DriverTest::SetUp();
-    // Each page segment holds its page and, behind it, 1,536 bytes that are
-    // not part of it; all of it gets content, so a store of 0 shows too.
-    for (unsigned k = 0; k < map::kPagesMapped; ++k)
-      for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(host->page(k), uint16_t(i), pattern(k, i));
-    host->setCurrentPage(kCurrent);
-    in_ = garbageRegs(host->callRegs());
-    in_.flags |= kFlagCarry;
-  }
-
-  // Calls a slot with garbage in the registers and checks that every register
-  // but GetPixel's AX comes back, and the direction flag is clear.
+  // GetPixel answers in AX; every other entry here keeps it.
   CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
-    host->callRegs() = in_;
-    CallResult r = host->callSlot(slot, args);
-    const Regs& o = r.regs;
-    if (slot != kGetPixel) EXPECT_EQ(o.ax, in_.ax) << "AX changed";
-    EXPECT_EQ(o.bx, in_.bx) << "BX changed";
-    EXPECT_EQ(o.cx, in_.cx) << "CX changed";
-    EXPECT_EQ(o.dx, in_.dx) << "DX changed";
-    EXPECT_EQ(o.si, in_.si) << "SI changed";
-    EXPECT_EQ(o.di, in_.di) << "DI changed";
-    EXPECT_EQ(o.bp, in_.bp) << "BP changed";
-    EXPECT_EQ(o.ds, in_.ds) << "DS changed";
-    EXPECT_EQ(o.es, in_.es) << "ES changed";
-    EXPECT_EQ(o.ss, in_.ss) << "SS changed";
-    EXPECT_EQ(o.sp, in_.sp) << "SP changed";
-    EXPECT_FALSE(o.direction()) << "direction flag left set";
-    return r;
-  }
-
-  Bytes snapshot() {
-    auto all = host->mem().range(0, AddressSpace::size());
-    return Bytes(all.begin(), all.end());
-  }
-
-  // Linear address of pixel (x, y) of the page at PageTable word k.
-  uint32_t at(unsigned k, int x, int y) const { return linear(host->page(k), uint16_t(320 * y + x)); }
-
-  std::string describe(uint32_t a) const {
-    char buf[64];
-    for (unsigned k = 0; k < 32; ++k) {
-      uint16_t seg = host->page(k);
-      if (seg == 0 || a < linear(seg, 0) || a >= linear(seg, 0) + 0x10000) continue;
-      uint32_t off = a - linear(seg, 0);
-      if (off < 64000)
-        std::snprintf(buf, sizeof buf, "word %u (%u, %u)", k, off % 320, off / 320);
-      else
-        std::snprintf(buf, sizeof buf, "word %u offset %u (past the page)", k, off);
-      return buf;
-    }
-    std::snprintf(buf, sizeof buf, "linear %05X", a);
-    return buf;
-  }
-
-  // All memory must equal the model, apart from the stack below the caller's
-  // SP and the driver's own memory (its working values).
-  void expectMemory(const Bytes& expected) {
-    uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
-    uint32_t drvFrom = linear(host->driverSegment(), 0);
-    uint32_t drvTo = drvFrom + host->imageSize() + 528;
-    auto now = host->mem().range(0, AddressSpace::size());
-    unsigned diffs = 0;
-    std::string first;
-    for (uint32_t a = 0; a < now.size(); ++a) {
-      if ((a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo)) continue;
-      if (now[a] == expected[a]) continue;
-      if (++diffs <= 6) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, ": expected %02X, found %02X", expected[a], now[a]);
-        first += "\n  " + describe(a) + buf;
-      }
-    }
-    EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
+    return PageModelTest::call(slot, args, slot == kGetPixel);
   }
 
   // The model of a rectangle copy: byte by byte, rows from the top, each row
@@ -125,8 +42,6 @@ class Raster : public DriverTest {
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i) m[at(dstWord, dx + i, dy + j)] = m[at(srcWord, sx + i, sy + j)];
   }
-
-  Regs in_;
 };
 VGA13_ALL_CPUS(Raster);
 
