@@ -324,6 +324,18 @@ void withEffect(Effect effect, Body body) {
   }
 }
 
+// A byte with its nibbles exchanged: through the NibbleSwapTable on the
+// 16-bit build, where a lookup is cheaper than the shifts; by the shifts on
+// the host build, where they are cheaper than the load.
+inline uint8_t swapNibbles(Self::Ptr table, uint8_t b) {
+#if defined(VGA13_REAL16)
+  return table[b];
+#else
+  (void)table;
+  return uint8_t((b << 4) | (b >> 4));
+#endif
+}
+
 // Mirrored: page pixels left to right show sprite columns W - 1 - S down to
 // E; each byte, read backwards through the row, has its nibbles exchanged
 // through the NibbleSwapTable so that its two pixels come in page order.
@@ -339,21 +351,21 @@ void drawPackedRowsMirrored(Env& e, const SpriteClip& c, const FarB& s, PixelSto
   for (uint16_t row = 0; row < c.rows; ++row) {
     uint16_t o = src, d = rowDest, n = c.visible;
     if ((first & 1) == 0) {  // an even column: the high nibble of its byte alone
-      uint8_t k = colors[swap[s.rd8(o)] & 15];
+      uint8_t k = colors[swapNibbles(swap, s.rd8(o)) & 15];
       if (k) store.put<F>(d, k);
       o = uint16_t(o - 1);
       d = uint16_t(d + 1);
       n = uint16_t(n - 1);
     }
     for (; n >= 2; n = uint16_t(n - 2), o = uint16_t(o - 1), d = uint16_t(d + 2)) {
-      uint8_t t = swap[s.rd8(o)];
+      uint8_t t = swapNibbles(swap, s.rd8(o));
       uint8_t k = colors[t >> 4];
       if (k) store.put<F>(d, k);
       k = colors[t & 15];
       if (k) store.put<F>(uint16_t(d + 1), k);
     }
     if (n) {  // an odd column: the low nibble of its byte alone
-      uint8_t k = colors[swap[s.rd8(o)] >> 4];
+      uint8_t k = colors[swapNibbles(swap, s.rd8(o)) >> 4];
       if (k) store.put<F>(d, k);
     }
     src = uint16_t(src + rowBytes);
