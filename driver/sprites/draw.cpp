@@ -109,54 +109,27 @@ class RunReader {
     return 0;
   }
 
-  // Stores the next n pixels from page offset d on; returns how far the last
-  // skip run reached beyond them.
-  template <Effect F>
+  // Stores the next n pixels from page offset d on, rightwards or (for a
+  // row drawn mirrored) leftwards; returns how far the last skip run reached
+  // beyond them.
+  template <Effect F, bool Leftwards>
   uint16_t draw(PixelStore& store, uint16_t d, uint16_t n) {
     while (n && !broken()) {
       uint8_t b = s_.rd8(off_);
       if (b != 0) {
+        uint16_t k = 1;
         if constexpr (F == Effect::Plain) {
-          uint16_t k = copyLiterals(store.page, d, n);
-          d = uint16_t(d + k);
-          n = uint16_t(n - k);
+          k = copyLiterals<Leftwards>(store.page, d, n);
         } else {
           store.put<F>(d, b);
           off_ = uint16_t(off_ + 1);
-          d = uint16_t(d + 1);
-          n = uint16_t(n - 1);
         }
+        d = step<Leftwards>(d, k);
+        n = uint16_t(n - k);
       } else {
         uint8_t count = run();
         if (count >= n) return uint16_t(count - n);
-        d = uint16_t(d + count);
-        n = uint16_t(n - count);
-      }
-    }
-    return 0;
-  }
-
-  // The same, storing from page offset d leftwards: the row as decoded,
-  // drawn right to left.
-  template <Effect F>
-  uint16_t drawBackward(PixelStore& store, uint16_t d, uint16_t n) {
-    while (n && !broken()) {
-      uint8_t b = s_.rd8(off_);
-      if (b != 0) {
-        if constexpr (F == Effect::Plain) {
-          uint16_t k = copyLiteralsBackward(store.page, d, n);
-          d = uint16_t(d - k);
-          n = uint16_t(n - k);
-        } else {
-          store.put<F>(d, b);
-          off_ = uint16_t(off_ + 1);
-          d = uint16_t(d - 1);
-          n = uint16_t(n - 1);
-        }
-      } else {
-        uint8_t count = run();
-        if (count >= n) return uint16_t(count - n);
-        d = uint16_t(d - count);
+        d = step<Leftwards>(d, count);
         n = uint16_t(n - count);
       }
     }
@@ -172,8 +145,14 @@ class RunReader {
     return count;
   }
 
+  template <bool Leftwards>
+  static uint16_t step(uint16_t d, uint16_t k) {
+    return Leftwards ? uint16_t(d - k) : uint16_t(d + k);
+  }
+
   // Copies the stretch of literals at the current offset, at most n of them,
-  // to the page; returns how many.
+  // to the page from offset d on in the drawing direction; returns how many.
+  template <bool Leftwards>
   uint16_t copyLiterals(FarA::Ptr page, uint16_t d, uint16_t n) {
     uint16_t k = 0;
 #if !defined(VGA13_REAL16)
@@ -183,36 +162,18 @@ class RunReader {
       uint64_t v;
       __builtin_memcpy(&v, src + uint16_t(off_ + k), 8);
       if ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) break;
-      __builtin_memcpy(page + uint16_t(d + k), &v, 8);
+      if constexpr (Leftwards) {
+        v = __builtin_bswap64(v);
+        __builtin_memcpy(page + uint16_t(d - k - 7), &v, 8);
+      } else {
+        __builtin_memcpy(page + uint16_t(d + k), &v, 8);
+      }
       k = uint16_t(k + 8);
     }
 #endif
     uint8_t b;
     while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
-      page[uint16_t(d + k)] = b;
-      ++k;
-    }
-    off_ = uint16_t(off_ + k);
-    return k;
-  }
-
-  // The same, placing the literals leftwards from page offset d.
-  uint16_t copyLiteralsBackward(FarA::Ptr page, uint16_t d, uint16_t n) {
-    uint16_t k = 0;
-#if !defined(VGA13_REAL16)
-    const uint8_t* src = s_.at(0);
-    while (n - k >= 8 && uint32_t(off_) + k + 8 <= 0x10000u) {
-      uint64_t v;
-      __builtin_memcpy(&v, src + uint16_t(off_ + k), 8);
-      if ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) break;
-      v = __builtin_bswap64(v);
-      __builtin_memcpy(page + uint16_t(d - k - 7), &v, 8);
-      k = uint16_t(k + 8);
-    }
-#endif
-    uint8_t b;
-    while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
-      page[uint16_t(d - k)] = b;
+      page[step<Leftwards>(d, k)] = b;
       ++k;
     }
     off_ = uint16_t(off_ + k);
@@ -224,55 +185,32 @@ class RunReader {
   uint16_t empty_ = 0;
 };
 
-template <Effect F>
+// A row's codes start at its left edge; mirrored, that edge shows at the
+// row's rightmost visible pixel, so the right cut is passed over first and
+// the row is drawn right to left.
+template <Effect F, bool Mirrored>
 void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
   RunReader r(s, uint16_t(c.sprite.off + sprite::kRunCodes));
   for (uint16_t i = 0; i < c.cutRows; ++i) r.skip(c.width);
-  uint16_t rowDest = c.dest;
-  for (uint16_t row = 0; row < c.rows && !r.broken(); ++row, rowDest = uint16_t(rowDest + kPageWidth)) {
-    uint16_t d = rowDest, shown = c.visible, rest = c.right;
-    if (c.left) {
-      uint16_t beyond = r.skip(c.left);
+  // The cut met first in the codes, and the one met last.
+  const uint16_t lead = Mirrored ? c.right : c.left, trail = Mirrored ? c.left : c.right;
+  uint16_t rowStart = Mirrored ? uint16_t(c.dest + c.visible - 1) : c.dest;
+  for (uint16_t row = 0; row < c.rows && !r.broken(); ++row, rowStart = uint16_t(rowStart + kPageWidth)) {
+    uint16_t d = rowStart, shown = c.visible, rest = trail;
+    if (lead) {
+      uint16_t beyond = r.skip(lead);
       if (beyond >= c.visible) {
         uint16_t over = uint16_t(beyond - c.visible);
-        rest = over <= c.right ? uint16_t(c.right - over) : 0;
+        rest = over <= trail ? uint16_t(trail - over) : 0;
         shown = 0;
       } else {
-        d = uint16_t(d + beyond);
+        d = Mirrored ? uint16_t(d - beyond) : uint16_t(d + beyond);
         shown = uint16_t(c.visible - beyond);
       }
     }
     if (shown) {
-      uint16_t over = r.draw<F>(store, d, shown);
-      rest = over <= c.right ? uint16_t(c.right - over) : 0;
-    }
-    if (rest) r.skip(rest);
-  }
-}
-
-// Mirrored: the row's codes start at its rightmost pixel on the page, so the
-// right cut is passed over first and the row is drawn right to left.
-template <Effect F>
-void drawRunRowsMirrored(const SpriteClip& c, const FarB& s, PixelStore& store) {
-  RunReader r(s, uint16_t(c.sprite.off + sprite::kRunCodes));
-  for (uint16_t i = 0; i < c.cutRows; ++i) r.skip(c.width);
-  uint16_t rowRight = uint16_t(c.dest + c.visible - 1);
-  for (uint16_t row = 0; row < c.rows && !r.broken(); ++row, rowRight = uint16_t(rowRight + kPageWidth)) {
-    uint16_t d = rowRight, shown = c.visible, rest = c.left;
-    if (c.right) {
-      uint16_t beyond = r.skip(c.right);
-      if (beyond >= c.visible) {
-        uint16_t over = uint16_t(beyond - c.visible);
-        rest = over <= c.left ? uint16_t(c.left - over) : 0;
-        shown = 0;
-      } else {
-        d = uint16_t(d - beyond);
-        shown = uint16_t(c.visible - beyond);
-      }
-    }
-    if (shown) {
-      uint16_t over = r.drawBackward<F>(store, d, shown);
-      rest = over <= c.left ? uint16_t(c.left - over) : 0;
+      uint16_t over = r.draw<F, Mirrored>(store, d, shown);
+      rest = over <= trail ? uint16_t(trail - over) : 0;
     }
     if (rest) r.skip(rest);
   }
@@ -383,9 +321,9 @@ void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute, bool mi
   if (sprite::isRunSprite(c.type)) {
     withEffect(effect, [&](auto f) {
       if (mirrored)
-        drawRunRowsMirrored<decltype(f)::value>(c, s, store);
+        drawRunRows<decltype(f)::value, true>(c, s, store);
       else
-        drawRunRows<decltype(f)::value>(c, s, store);
+        drawRunRows<decltype(f)::value, false>(c, s, store);
     });
   } else {
     uint8_t colors[sprite::kColorTableSize];
