@@ -234,18 +234,7 @@ class Capture : public DriverTest {
   CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
     host->callRegs() = in_;
     CallResult r = host->callSlot(slot, args);
-    const Regs& o = r.regs;
-    if (slot == kShrink) EXPECT_EQ(o.dx, in_.dx) << "DX changed";
-    EXPECT_EQ(o.bx, in_.bx) << "BX changed";
-    EXPECT_EQ(o.cx, in_.cx) << "CX changed";
-    EXPECT_EQ(o.si, in_.si) << "SI changed";
-    EXPECT_EQ(o.di, in_.di) << "DI changed";
-    EXPECT_EQ(o.bp, in_.bp) << "BP changed";
-    EXPECT_EQ(o.ds, in_.ds) << "DS changed";
-    EXPECT_EQ(o.es, in_.es) << "ES changed";
-    EXPECT_EQ(o.ss, in_.ss) << "SS changed";
-    EXPECT_EQ(o.sp, in_.sp) << "SP changed";
-    EXPECT_FALSE(o.direction()) << "direction flag left set";
+    expectRegistersKept(in_, r.regs, true, slot != kShrink);
     return r;
   }
 

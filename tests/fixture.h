@@ -72,6 +72,23 @@ inline void expectMemoryAsModel(Host& host, const Regs& in, const std::vector<ui
   EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
 }
 
+// Every register an entry keeps came back as it went in (AX and DX unless
+// they carry the entry's result), and the direction flag is clear.
+inline void expectRegistersKept(const Regs& in, const Regs& out, bool axIsResult, bool dxIsResult) {
+  if (!axIsResult) EXPECT_EQ(out.ax, in.ax) << "AX changed";
+  if (!dxIsResult) EXPECT_EQ(out.dx, in.dx) << "DX changed";
+  EXPECT_EQ(out.bx, in.bx) << "BX changed";
+  EXPECT_EQ(out.cx, in.cx) << "CX changed";
+  EXPECT_EQ(out.si, in.si) << "SI changed";
+  EXPECT_EQ(out.di, in.di) << "DI changed";
+  EXPECT_EQ(out.bp, in.bp) << "BP changed";
+  EXPECT_EQ(out.ds, in.ds) << "DS changed";
+  EXPECT_EQ(out.es, in.es) << "ES changed";
+  EXPECT_EQ(out.ss, in.ss) << "SS changed";
+  EXPECT_EQ(out.sp, in.sp) << "SP changed";
+  EXPECT_FALSE(out.direction()) << "direction flag left set";
+}
+
 }  // namespace vga13::test
 
 #define VGA13_ALL_CPUS(Suite) \
