@@ -102,6 +102,19 @@ class Blocks : public PageModelTest {
   }
 
   uint8_t blockByte(FarPointer b, unsigned i) const { return host->mem().rd8(b.seg, uint16_t(b.off + i)); }
+
+  // PutBlock from the block, then GetBlock back into it, each against the
+  // model over all memory; GetBlock must answer the bytes it moved.
+  void putThenGet(int c, int r, int w, int h, FarPointer block, unsigned moved) {
+    Bytes expected = snapshot();
+    putModel(expected, kDrawWord, c, r, w, h, block);
+    put(kPutBlock, c, r, w, h, block);
+    expectMemory(expected);
+    expected = snapshot();
+    EXPECT_EQ(getModel(expected, kDrawWord, c, r, w, h, block), moved) << "the model";
+    EXPECT_EQ(get(kGetBlock, c, r, w, h, block), moved);
+    expectMemory(expected);
+  }
 };
 VGA13_ALL_CPUS(Blocks);
 
@@ -357,14 +370,7 @@ TEST_P(Blocks, PutAndGetStopAtThePagesEnd) {
   const FarPointer block{0x0000, 0xC000};
   for (const Case& c : cases) {
     SCOPED_TRACE(args({c.c, c.r, c.w, c.h}));
-    Bytes expected = snapshot();
-    putModel(expected, kDrawWord, c.c, c.r, c.w, c.h, block);
-    put(kPutBlock, c.c, c.r, c.w, c.h, block);
-    expectMemory(expected);
-    expected = snapshot();
-    EXPECT_EQ(getModel(expected, kDrawWord, c.c, c.r, c.w, c.h, block), c.moved) << "the model";
-    EXPECT_EQ(get(kGetBlock, c.c, c.r, c.w, c.h, block), c.moved);
-    expectMemory(expected);
+    putThenGet(c.c, c.r, c.w, c.h, block, c.moved);
   }
 }
 
@@ -382,14 +388,7 @@ TEST_P(Blocks, PutAndGetStopAtTheBlocksSegmentEnd) {
   for (const Case& c : cases) {
     const FarPointer block{c.off, 0xD000};
     SCOPED_TRACE("offset " + std::to_string(c.off) + " " + args({c.c, c.r, c.w, c.h}));
-    Bytes expected = snapshot();
-    putModel(expected, kDrawWord, c.c, c.r, c.w, c.h, block);
-    put(kPutBlock, c.c, c.r, c.w, c.h, block);
-    expectMemory(expected);
-    expected = snapshot();
-    EXPECT_EQ(getModel(expected, kDrawWord, c.c, c.r, c.w, c.h, block), c.moved) << "the model";
-    EXPECT_EQ(get(kGetBlock, c.c, c.r, c.w, c.h, block), c.moved);
-    expectMemory(expected);
+    putThenGet(c.c, c.r, c.w, c.h, block, c.moved);
   }
 }
 
