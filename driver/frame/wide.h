@@ -1,0 +1,102 @@
+// Wide moves for the host build's hot loops: unaligned 8-, 4- and 2-byte
+// loads and stores, 16-byte vectors, and a bit mask of the 0 bytes in a
+// 64-byte window. They take plain pointers that the caller has already
+// proved to lie inside the segment; the 16-bit build never includes this.
+#pragma once
+
+#if defined(VGA13_REAL16)
+#error "wide moves belong to the host build"
+#endif
+
+#include <stdint.h>
+
+#if defined(__SSE2__)
+#define VGA13_WIDE_SSE2 1
+#endif
+
+namespace vga13::drv::wide {
+
+inline uint64_t ld64(const uint8_t* p) {
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+inline uint32_t ld32(const uint8_t* p) {
+  uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+}
+inline void st64(uint8_t* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
+inline void st32(uint8_t* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
+
+// A bit for every 0 byte among p[0..31], bit i for p[i].
+inline uint32_t zeroMask32(const uint8_t* p) {
+#if defined(VGA13_WIDE_SSE2)
+  typedef char V __attribute__((vector_size(16), aligned(1)));
+  const V z = {};
+  V a, b;
+  __builtin_memcpy(&a, p, 16);
+  __builtin_memcpy(&b, p + 16, 16);
+  return uint32_t(uint16_t(__builtin_ia32_pmovmskb128(a == z))) |
+         uint32_t(uint16_t(__builtin_ia32_pmovmskb128(b == z))) << 16;
+#else
+  uint32_t m = 0;
+  for (int i = 0; i < 32; ++i) m |= uint32_t(p[i] == 0) << i;
+  return m;
+#endif
+}
+
+// Copies k > 0 bytes from src to dst, upwards (dst[i] = src[i]) or, with
+// Reversed, downwards from dst (dst[-i] = src[i]), in pieces of 16, 8, 4 or
+// fewer bytes, the last piece overlapping the one before it. The areas must
+// not overlap.
+template <bool Reversed>
+inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
+  typedef uint8_t V __attribute__((vector_size(16), aligned(1)));
+  if (k >= 16) {
+    auto piece = [&](uint32_t i) {
+      V v;
+      __builtin_memcpy(&v, src + i, 16);
+      if constexpr (Reversed) {
+        v = __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        __builtin_memcpy(dst - i - 15, &v, 16);
+      } else {
+        __builtin_memcpy(dst + i, &v, 16);
+      }
+    };
+    for (uint32_t i = 0; i + 16 < k; i += 16) piece(i);
+    piece(k - 16);
+  } else if (k >= 8) {
+    uint64_t a = ld64(src), b = ld64(src + k - 8);
+    if constexpr (Reversed) {
+      st64(dst - 7, __builtin_bswap64(a));
+      st64(dst - k + 1, __builtin_bswap64(b));
+    } else {
+      st64(dst, a);
+      st64(dst + k - 8, b);
+    }
+  } else if (k >= 4) {
+    uint32_t a = ld32(src), b = ld32(src + k - 4);
+    if constexpr (Reversed) {
+      st32(dst - 3, __builtin_bswap32(a));
+      st32(dst - k + 1, __builtin_bswap32(b));
+    } else {
+      st32(dst, a);
+      st32(dst + k - 4, b);
+    }
+  } else {
+    // 1 to 3 bytes: the first, the middle and the last, some of them twice.
+    uint8_t a = src[0], b = src[k / 2], c = src[k - 1];
+    if constexpr (Reversed) {
+      dst[0] = a;
+      dst[-int32_t(k / 2)] = b;
+      dst[-int32_t(k - 1)] = c;
+    } else {
+      dst[0] = a;
+      dst[k / 2] = b;
+      dst[k - 1] = c;
+    }
+  }
+}
+
+}  // namespace vga13::drv::wide
