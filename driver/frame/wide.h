@@ -13,8 +13,17 @@
 #if defined(__SSE2__)
 #define VGA13_WIDE_SSE2 1
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#define VGA13_WIDE_SSSE3 1  // functions built for SSSE3, taken when hasSsse3()
+#endif
 
 namespace vga13::drv::wide {
+
+#if defined(VGA13_WIDE_SSSE3)
+// Whether this CPU has the SSSE3 byte shuffle; the compiler's runtime asks
+// the CPU once, before the program starts.
+inline bool hasSsse3() { return __builtin_cpu_supports("ssse3"); }
+#endif
 
 inline uint64_t ld64(const uint8_t* p) {
   uint64_t v;
@@ -58,8 +67,11 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
       V v;
       __builtin_memcpy(&v, src + i, 16);
       if constexpr (Reversed) {
-        v = __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        __builtin_memcpy(dst - i - 15, &v, 16);
+        // Two byte-swapped halves, each in the other's place: cheaper than
+        // a reversing shuffle without SSSE3.
+        uint64_t lo = ld64(src + i), hi = ld64(src + i + 8);
+        st64(dst - i - 7, __builtin_bswap64(lo));
+        st64(dst - i - 15, __builtin_bswap64(hi));
       } else {
         __builtin_memcpy(dst + i, &v, 16);
       }
