@@ -195,6 +195,38 @@ TEST_P(Mirrored, EqualsDrawingTheFlippedSprite) {
   }
 }
 
+// Records that run past offset 0xFFFF go on at offset 0 of their segment,
+// whichever way their rows are read: a mirrored draw of such a record is
+// still DrawSprite of the flipped sprite lying clear of the segment's end.
+TEST_P(Mirrored, RecordsWrappingAtTheSegmentEnd) {
+  std::mt19937 rng(77);
+  Pixels px(9, std::vector<uint8_t>(24));
+  for (auto& row : px)
+    for (auto& p : row) p = uint8_t(rng() % 3 == 0 ? 0 : 1 + rng() % 15);
+  std::array<uint8_t, 16> table{};
+  for (int i = 1; i < 16; ++i) table[size_t(i)] = uint8_t(0x30 + i);
+  host->setSpriteClip(0, 40, 0, 200);
+  for (bool run : {true, false}) {
+    const Bytes sprite = run ? runSprite(px) : packedSprite(px, table);
+    put(kFlipped, run ? runSprite(flip(px)) : packedSprite(flip(px), table));
+    for (int tail : {1, 4, 13, 21, 22, 27, 40, 64, 70, 100}) {
+      SCOPED_TRACE(std::string(run ? "RunSprite " : "PackedSprite ") + std::to_string(tail) +
+                   " bytes before the end");
+      const FarPointer at{uint16_t(0x10000 - tail), 0xD000};
+      for (size_t i = 0; i < sprite.size(); ++i)
+        host->mem().wr8(at.seg, uint16_t(at.off + i), sprite[i]);
+      for (auto [x, y] : {std::pair{3, 2}, {-5, 50}, {301, 190}}) {
+        setPage(Bytes(64000, 0x11));
+        host->drawSprite(0, kFlipped, int16_t(x), int16_t(y));
+        const Bytes want = page();
+        setPage(Bytes(64000, 0x11));
+        host->drawSpriteMirrored(0, at, int16_t(x), int16_t(y));
+        EXPECT_EQ(page(), want) << "at " << x << "," << y;
+      }
+    }
+  }
+}
+
 // The ripple follows the store order: a RunSprite row right to left, so all
 // eight pixels of the literals 1..8 take the colour page column 107 held;
 // DrawSprite stores left to right and samples every second column.
