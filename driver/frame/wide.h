@@ -76,7 +76,8 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
         __builtin_memcpy(dst + i, &v, 16);
       }
     };
-    for (uint32_t i = 0; i + 16 < k; i += 16) piece(i);
+    piece(0);
+    for (uint32_t i = 16; i + 16 < k; i += 16) piece(i);
     piece(k - 16);
   } else if (k >= 8) {
     uint64_t a = ld64(src), b = ld64(src + k - 8);

@@ -231,6 +231,7 @@ void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
 template <Effect F, bool Mirrored, bool Clipped>
 void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
   const uint8_t* const base = s.at(0);
+  uint8_t* const page = store.page;
   const uint32_t width = c.width, lead = Mirrored ? c.right : c.left, visible = c.visible;
   const uint32_t total = uint32_t(c.cutRows) + c.rows;
   uint32_t o = uint16_t(c.sprite.off + sprite::kRunCodes);
@@ -261,48 +262,54 @@ void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
         }
         stop = zeros | (uint64_t(1) << 63);
       }
-      const uint8_t* src;
-      uint32_t k;
+      // Stores the k literals at src, which begin at column x of the row.
+      auto literals = [&](const uint8_t* src, uint32_t k) {
+        if (x + k > width) k = width - x;
+        uint32_t a = x, b = x + k;
+        if constexpr (Clipped) {
+          if (a < lead) a = lead;
+          if (b > lead + visible) b = lead + visible;
+        }
+        if (shown && a < b) {
+          uint32_t d = Mirrored ? rowStart - (a - lead) : rowStart + (a - lead);
+          const uint8_t* from = src + (a - x);
+          if constexpr (F == Effect::Plain) {
+            wide::copy<Mirrored>(page + d, from, b - a);
+          } else {
+            for (uint32_t i = 0; i < b - a; ++i) store.put<F>(uint16_t(Mirrored ? d - i : d + i), from[i]);
+          }
+        }
+        return k;
+      };
+      uint32_t count;
       if (!near) {
         uint64_t z = stop >> rel;
-        if (z & 1) {
-          uint32_t count = base[o + 1];
-          o += 2;
-          if (count == 0 && ++empty >= kMaxEmptyRuns) return;
-          x += count;
-          continue;
+        if (!(z & 1)) {
+          uint32_t k = uint32_t(__builtin_ctzll(z));
+          // A stretch that ends at a 0 byte of the window, not at the
+          // window's end, is followed by a skip run: it is taken at once.
+          bool run = rel + k < 63;
+          k = literals(base + o, k);
+          o += k;
+          x += k;
+          if (!run || x >= width) continue;
         }
-        src = base + o;
-        k = uint32_t(__builtin_ctzll(z));
+        count = base[o + 1];
+        o += 2;
       } else {
-        if (base[o] == 0) {
-          uint32_t count = base[(o + 1) & 0xFFFF];
-          o = (o + 2) & 0xFFFF;
-          if (count == 0 && ++empty >= kMaxEmptyRuns) return;
-          x += count;
+        if (base[o] != 0) {
+          uint32_t k = 0;
+          while (k < 64 && (tmp[k] = base[(o + k) & 0xFFFF]) != 0) ++k;
+          k = literals(tmp, k);
+          o = (o + k) & 0xFFFF;
+          x += k;
           continue;
         }
-        k = 0;
-        while (k < 64 && (tmp[k] = base[(o + k) & 0xFFFF]) != 0) ++k;
-        src = tmp;
+        count = base[(o + 1) & 0xFFFF];
+        o = (o + 2) & 0xFFFF;
       }
-      if (x + k > width) k = width - x;
-      uint32_t a = x, b = x + k;
-      if constexpr (Clipped) {
-        if (a < lead) a = lead;
-        if (b > lead + visible) b = lead + visible;
-      }
-      if (shown && a < b) {
-        uint32_t d = Mirrored ? rowStart - (a - lead) : rowStart + (a - lead);
-        const uint8_t* from = src + (a - x);
-        if constexpr (F == Effect::Plain) {
-          wide::copy<Mirrored>(store.page + d, from, b - a);
-        } else {
-          for (uint32_t i = 0; i < b - a; ++i) store.put<F>(uint16_t(Mirrored ? d - i : d + i), from[i]);
-        }
-      }
-      o = (o + k) & 0xFFFF;
-      x += k;
+      if (count == 0 && ++empty >= kMaxEmptyRuns) return;
+      x += count;
     }
     if (shown) rowStart += kPageWidth;
   }
@@ -395,6 +402,7 @@ __attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const
   const V nibble = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
   const V zero = {};
   const uint8_t* const base = s.at(0);
+  uint8_t* const page = store.page;
   const uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
   uint16_t rowDest = c.dest;
   for (uint16_t row = 0; row < c.rows;
@@ -431,10 +439,10 @@ __attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const
       V idx = Mirrored ? __builtin_shufflevector(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23)
                        : __builtin_shufflevector(hi, lo, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
       V pix = __builtin_ia32_pshufb128(table, idx);
-      V page;
-      __builtin_memcpy(&page, store.page + d, 16);
-      page = (page & V(pix == zero)) | pix;
-      __builtin_memcpy(store.page + d, &page, 16);
+      V under;
+      __builtin_memcpy(&under, page + d, 16);
+      under = (under & V(pix == zero)) | pix;
+      __builtin_memcpy(page + d, &under, 16);
     }
     if (n)
       packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
