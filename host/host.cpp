@@ -119,9 +119,15 @@ void Host::installHostRoutines() {
 
 CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
   Regs r = callRegs_;
-  for (size_t k = args.size(); k-- > 0;) {
-    r.sp = uint16_t(r.sp - 2);
-    mem_->wr16(r.ss, r.sp, args[k]);
+  const uint32_t bytes = uint32_t(2 * args.size());
+  if (bytes <= r.sp) {  // the usual case: the arguments fit below SP without wrapping
+    r.sp = uint16_t(r.sp - bytes);
+    std::memcpy(mem_->data() + linear(r.ss, r.sp), args.data(), bytes);
+  } else {
+    for (size_t k = args.size(); k-- > 0;) {
+      r.sp = uint16_t(r.sp - 2);
+      mem_->wr16(r.ss, r.sp, args[k]);
+    }
   }
   cpu_->farCall(r, entry.seg, entry.off);
   r.sp = uint16_t(r.sp + 2 * args.size());  // the caller removes its arguments

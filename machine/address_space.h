@@ -45,12 +45,16 @@ class AddressSpace {
   // Segment-relative access; the offset wraps within the segment.
   uint8_t rd8(uint16_t seg, uint16_t off) const { return bytes_[linear(seg, off)]; }
   void wr8(uint16_t seg, uint16_t off, uint8_t v) { bytes_[linear(seg, off)] = v; }
+  // Words are little-endian; the word at offset 0xFFFF takes its high byte
+  // from offset 0.
   uint16_t rd16(uint16_t seg, uint16_t off) const {
-    return uint16_t(rd8(seg, off) | rd8(seg, uint16_t(off + 1)) << 8);
+    const uint8_t* b = bytes_;
+    return uint16_t(b[linear(seg, off)] | b[linear(seg, uint16_t(off + 1))] << 8);
   }
   void wr16(uint16_t seg, uint16_t off, uint16_t v) {
-    wr8(seg, off, uint8_t(v));
-    wr8(seg, uint16_t(off + 1), uint8_t(v >> 8));
+    uint8_t* b = bytes_;
+    b[linear(seg, off)] = uint8_t(v);
+    b[linear(seg, uint16_t(off + 1))] = uint8_t(v >> 8);
   }
   FarPointer rdFar(uint16_t seg, uint16_t off) const {
     return {rd16(seg, off), rd16(seg, uint16_t(off + 2))};

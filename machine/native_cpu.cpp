@@ -1,6 +1,7 @@
 #include "native_cpu.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "../driver/frame/entries.h"
 #include "../driver/frame/layout.h"
@@ -62,7 +63,10 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
     ~Pop() { r.sp = uint16_t(r.sp + 4); }
   } pop{regs};
 
-  if (const HostRoutines::Routine* r = routines_.find(seg, off)) {
+  // The driver's entries first: nearly every call goes to one of them.
+  if (!loaded_ || seg != driverSeg_ || dispatch_[off] == 0xFF) {
+    const HostRoutines::Routine* r = routines_.find(seg, off);
+    if (!r) throw CpuError("no code at " + where(seg, off) + " for the native CPU");
     ++depth_;
     struct Leave {
       unsigned& d;
@@ -71,13 +75,15 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
     (*r)(regs);
     return;
   }
-  if (!loaded_ || seg != driverSeg_ || dispatch_[off] == 0xFF)
-    throw CpuError("no code at " + where(seg, off) + " for the native CPU");
 
   const EntryInfo& entry = kEntries[dispatch_[off]];
   uint16_t args[8] = {};
-  for (unsigned k = 0; k < entry.words; ++k)
-    args[k] = mem_.rd16(regs.ss, uint16_t(regs.sp + 4 + 2 * k));
+  const uint32_t first = uint32_t(regs.sp) + 4;
+  if (first + 2 * entry.words <= 0x10000) {
+    std::memcpy(args, mem_.data() + linear(regs.ss, uint16_t(first)), 2 * entry.words);
+  } else {  // the arguments wrap at the end of the stack segment
+    for (unsigned k = 0; k < entry.words; ++k) args[k] = mem_.rd16(regs.ss, uint16_t(first + 2 * k));
+  }
 
   drv::Env env{mem_.data(), seg, this, &NativeCpu::portOut, &NativeCpu::driverFarCall, regs.ds};
   Regs* outer = current_;

@@ -262,54 +262,49 @@ void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
         }
         stop = zeros | (uint64_t(1) << 63);
       }
-      // Stores the k literals at src, which begin at column x of the row.
-      auto literals = [&](const uint8_t* src, uint32_t k) {
-        if (x + k > width) k = width - x;
-        uint32_t a = x, b = x + k;
-        if constexpr (Clipped) {
-          if (a < lead) a = lead;
-          if (b > lead + visible) b = lead + visible;
-        }
-        if (shown && a < b) {
-          uint32_t d = Mirrored ? rowStart - (a - lead) : rowStart + (a - lead);
-          const uint8_t* from = src + (a - x);
-          if constexpr (F == Effect::Plain) {
-            wide::copy<Mirrored>(page + d, from, b - a);
-          } else {
-            for (uint32_t i = 0; i < b - a; ++i) store.put<F>(uint16_t(Mirrored ? d - i : d + i), from[i]);
-          }
-        }
-        return k;
-      };
-      uint32_t count;
+      const uint8_t* src;
+      uint32_t k;
       if (!near) {
         uint64_t z = stop >> rel;
-        if (!(z & 1)) {
-          uint32_t k = uint32_t(__builtin_ctzll(z));
-          // A stretch that ends at a 0 byte of the window, not at the
-          // window's end, is followed by a skip run: it is taken at once.
-          bool run = rel + k < 63;
-          k = literals(base + o, k);
-          o += k;
-          x += k;
-          if (!run || x >= width) continue;
-        }
-        count = base[o + 1];
-        o += 2;
-      } else {
-        if (base[o] != 0) {
-          uint32_t k = 0;
-          while (k < 64 && (tmp[k] = base[(o + k) & 0xFFFF]) != 0) ++k;
-          k = literals(tmp, k);
-          o = (o + k) & 0xFFFF;
-          x += k;
+        if (z & 1) {
+          uint32_t count = base[o + 1];
+          o += 2;
+          if (count == 0 && ++empty >= kMaxEmptyRuns) return;
+          x += count;
           continue;
         }
-        count = base[(o + 1) & 0xFFFF];
-        o = (o + 2) & 0xFFFF;
+        src = base + o;
+        k = uint32_t(__builtin_ctzll(z));
+      } else {
+        if (base[o] == 0) {
+          uint32_t count = base[(o + 1) & 0xFFFF];
+          o = (o + 2) & 0xFFFF;
+          if (count == 0 && ++empty >= kMaxEmptyRuns) return;
+          x += count;
+          continue;
+        }
+        k = 0;
+        while (k < 64 && (tmp[k] = base[(o + k) & 0xFFFF]) != 0) ++k;
+        src = tmp;
       }
-      if (count == 0 && ++empty >= kMaxEmptyRuns) return;
-      x += count;
+      if (x + k > width) k = width - x;
+      if (k == 0) __builtin_unreachable();  // the byte at o is a literal, and x < width
+      uint32_t a = x, b = x + k;
+      if constexpr (Clipped) {
+        if (a < lead) a = lead;
+        if (b > lead + visible) b = lead + visible;
+      }
+      if (shown && a < b) {
+        uint32_t d = Mirrored ? rowStart - (a - lead) : rowStart + (a - lead);
+        const uint8_t* from = src + (a - x);
+        if constexpr (F == Effect::Plain) {
+          wide::copy<Mirrored>(page + d, from, b - a);
+        } else {
+          for (uint32_t i = 0; i < b - a; ++i) store.put<F>(uint16_t(Mirrored ? d - i : d + i), from[i]);
+        }
+      }
+      o = (o + k) & 0xFFFF;
+      x += k;
     }
     if (shown) rowStart += kPageWidth;
   }
