@@ -7,6 +7,9 @@
 #include "../frame/layout.h"
 #include "../frame/pages.h"
 #include "../sprites/sprite_record.h"
+#if !defined(VGA13_REAL16)
+#include "../frame/wide512.h"
+#endif
 
 namespace vga13::drv {
 namespace {
@@ -195,6 +198,55 @@ uint8_t* encodeRunRowFast(const uint8_t* p, uint16_t n, uint8_t* out) {
 }
 #endif
 
+#if defined(VGA13_WIDE_AVX512)
+using namespace wide512;
+
+// The ColorIndexMap's entries for the 64 pixels in px, from a copy of the
+// map held in four registers.
+VGA13_AVX512_INLINE Bytes indicesOf(Bytes px, const Bytes* map) {
+  return select(topBits(px), lookup128(map[0], px, map[1]), lookup128(map[2], px, map[3]));
+}
+
+// Takes a copy of the map; once sixteen colours are met, the copy reads
+// every colour not met as index 0, as the pixel-by-pixel rule does.
+VGA13_AVX512_CODE void copyMap(const uint8_t* m, bool full, Bytes* map) {
+  for (int i = 0; i < 4; ++i) {
+    map[i] = load(m + 64 * i, ~uint64_t(0));
+    if (full) map[i] = select(equal(map[i], splat(0xFF)), map[i], Bytes{});
+  }
+}
+
+// The packed grab 64 pixels at a time: indices looked up in the copy of the
+// map, two pixels packed into a byte by a multiply-add (the even one times
+// 16). A chunk that holds a colour not met yet goes through index() pixel by
+// pixel, in order, and the copy is taken afresh.
+template <class Index>
+VGA13_AVX512_CODE uint8_t* packAreaWide(const FarA& page, const Area& area, const uint8_t* m, const uint8_t& colours,
+                                        uint8_t* out, Index& index) {
+  Bytes map[4];
+  copyMap(m, colours == sprite::kColorTableSize, map);
+  Bytes weights;
+  for (int i = 0; i < 64; ++i) weights[i] = char(i & 1 ? 1 : 16);
+  for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
+    const uint8_t* p = page.at(row);
+    for (uint16_t i = 0; i < area.rowLen; i = uint16_t(i + 64)) {
+      const unsigned n = area.rowLen - i < 64 ? area.rowLen - i : 64;
+      const uint64_t mask = firstBytes(n);
+      const Bytes px = load(p + i, mask);
+      Bytes idx = indicesOf(px, map);
+      if (equal(idx, splat(0xFF)) & mask) {
+        for (unsigned k = 0; k < n; ++k) index(p[i + k]);
+        copyMap(m, colours == sprite::kColorTableSize, map);
+        idx = indicesOf(px, map);
+      }
+      store(out, uint32_t(firstBytes(n / 2)), narrow(multiplyAdd(idx, weights)));
+      out += n / 2;
+    }
+  }
+  return out;
+}
+#endif
+
 uint32_t allocate(Env& e, uint16_t bytes) {
   Self self(e);
   FarPtr alloc = readFarPtr(self, layout::slotOffset(layout::kSlotAllocBlock));
@@ -298,6 +350,12 @@ uint32_t GrabPackedSprite(Env& e, Args a) {
       m[c] = colours;
       return colours++;
     };
+#if defined(VGA13_WIDE_AVX512)
+    if (available()) {
+      packAreaWide(page, area, m, colours, out, index);
+      return result;
+    }
+#endif
     uint64_t last = ~load64(page.at(area.first));  // differs from the first eight
     uint32_t bytes = 0;
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
