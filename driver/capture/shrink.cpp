@@ -3,6 +3,9 @@
 #include "../frame/entries.h"
 #include "../frame/far.h"
 #include "../sprites/sprite_record.h"
+#if !defined(VGA13_REAL16)
+#include "../frame/wide512.h"
+#endif
 
 namespace vga13::drv {
 namespace {
@@ -19,6 +22,34 @@ inline uint64_t load64(const uint8_t* p) {
 inline uint32_t pairOfGroups(uint64_t v) {
   return uint32_t((v & 0xFF) | ((v << 4) & 0xF000) | ((v >> 12) & 0x0F00) | ((v >> 8) & 0xFF0000) |
                   ((v >> 4) & 0xF0000000u) | ((v >> 20) & 0x0F000000));
+}
+#endif
+
+#if defined(VGA13_WIDE_AVX512)
+using namespace wide512;
+
+// pairOfGroups for `groups` groups at once, 32 a step: two byte permutes put
+// each group's first byte in the low byte of a word, and its other two
+// bytes, the second one high, in another word, which a shift by 4 turns into
+// the output's second byte.
+VGA13_AVX512_CODE void shrinkGroupsWide(const uint8_t* in, uint8_t* out, uint16_t groups) {
+  Bytes first, pair;
+  Words low, high;
+  for (int j = 0; j < 32; ++j) {
+    first[2 * j] = first[2 * j + 1] = char(3 * j);
+    pair[2 * j] = char(3 * j + 2);
+    pair[2 * j + 1] = char(3 * j + 1);
+    low[j] = 0x00FF;
+    high[j] = short(0xFF00);
+  }
+  for (; groups; in += 96, out += 64) {
+    const unsigned n = groups < 32 ? groups : 32;
+    const unsigned bytes = 3 * n;
+    const Bytes a = load(in, firstBytes(bytes)), b = load(in + 64, bytes > 64 ? firstBytes(bytes - 64) : 0);
+    const Words w = (Words(lookup128(a, first, b)) & low) | ((Words(lookup128(a, pair, b)) << 4) & high);
+    store(out, firstBytes(2 * n), Bytes(w));
+    groups = uint16_t(groups - n);
+  }
 }
 #endif
 
@@ -63,6 +94,9 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
   const bool direct = uint32_t(in) + uint32_t(rowBytes) * height <= 0x10000u &&
                       uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u;
 #endif
+#if defined(VGA13_WIDE_AVX512)
+  const bool wide = available();
+#endif
   for (uint16_t row = 0; row < height; ++row, in = uint16_t(in + rowBytes)) {
     if (row % 3 == 2) continue;
     uint16_t o = in;
@@ -71,6 +105,12 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
     if (direct) {
       const uint8_t* sp = s.at(o);
       uint8_t* dp = d.at(out);
+#if defined(VGA13_WIDE_AVX512)
+      if (wide) {
+        shrinkGroupsWide(sp, dp, groups);
+        g = groups;
+      }
+#endif
       for (; 3 * g + 8 <= rowBytes; g = uint16_t(g + 2), sp += 6, dp += 4) {
         uint32_t r = pairOfGroups(load64(sp));
         __builtin_memcpy(dp, &r, 4);
