@@ -28,11 +28,13 @@ inline uint32_t pairOfGroups(uint64_t v) {
 #if defined(VGA13_WIDE_AVX512)
 using namespace wide512;
 
-// pairOfGroups for `groups` groups at once, 32 a step: two byte permutes put
-// each group's first byte in the low byte of a word, and its other two
-// bytes, the second one high, in another word, which a shift by 4 turns into
-// the output's second byte.
-VGA13_AVX512_CODE void shrinkGroupsWide(const uint8_t* in, uint8_t* out, uint16_t groups) {
+// The kept rows of a record that lies clear of its segment's end, 32
+// groups a step: two byte permutes put each group's first byte in the low
+// byte of a word, and its other two bytes, the second one high, in another
+// word, which a shift by 4 turns into the output's second byte. A row's one
+// or two bytes beyond its groups follow as in the plain loop.
+VGA13_AVX512_CODE void shrinkRowsWide(const uint8_t* in, uint8_t* out, uint8_t height, uint16_t rowBytes,
+                                      uint8_t fill) {
   Bytes first, pair;
   Words low, high;
   for (int j = 0; j < 32; ++j) {
@@ -42,13 +44,32 @@ VGA13_AVX512_CODE void shrinkGroupsWide(const uint8_t* in, uint8_t* out, uint16_
     low[j] = 0x00FF;
     high[j] = short(0xFF00);
   }
-  for (; groups; in += 96, out += 64) {
-    const unsigned n = groups < 32 ? groups : 32;
-    const unsigned bytes = 3 * n;
-    const Bytes a = load(in, firstBytes(bytes)), b = load(in + 64, bytes > 64 ? firstBytes(bytes - 64) : 0);
-    const Words w = (Words(lookup128(a, first, b)) & low) | ((Words(lookup128(a, pair, b)) << 4) & high);
-    store(out, firstBytes(2 * n), Bytes(w));
-    groups = uint16_t(groups - n);
+  const unsigned groups = rowBytes / 3, rest = rowBytes % 3;
+  for (unsigned row = 0; row < height; ++row, in += rowBytes) {
+    if (row % 3 == 2) continue;
+    const uint8_t* i = in;
+    for (unsigned left = groups; left; i += 96, out += 64) {
+      const unsigned n = left < 32 ? left : 32;
+      const unsigned bytes = 3 * n;
+      const Bytes a = load(i, firstBytes(bytes)), b = load(i + 64, bytes > 64 ? firstBytes(bytes - 64) : 0);
+      const Words w = (Words(lookup128(a, first, b)) & low) | ((Words(lookup128(a, pair, b)) << 4) & high);
+      store(out, firstBytes(2 * n), Bytes(w));
+      left -= n;
+      if (left == 0) {
+        i += 3 * n;
+        out += 2 * n;
+        break;
+      }
+    }
+    if (rest == 1) {
+      out[0] = i[0];
+      out[1] = fill;
+      out += 2;
+    } else if (rest == 2) {
+      out[0] = uint8_t((i[0] & 0xF0) | (i[1] >> 4));
+      out[1] = out[2] = out[3] = fill;
+      out += 4;
+    }
   }
 }
 #endif
@@ -95,7 +116,10 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
                       uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u;
 #endif
 #if defined(VGA13_WIDE_AVX512)
-  const bool wide = available();
+  if (direct && available()) {
+    shrinkRowsWide(s.at(in), d.at(out), height, rowBytes, fill);
+    return 0;
+  }
 #endif
   for (uint16_t row = 0; row < height; ++row, in = uint16_t(in + rowBytes)) {
     if (row % 3 == 2) continue;
@@ -105,12 +129,6 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
     if (direct) {
       const uint8_t* sp = s.at(o);
       uint8_t* dp = d.at(out);
-#if defined(VGA13_WIDE_AVX512)
-      if (wide) {
-        shrinkGroupsWide(sp, dp, groups);
-        g = groups;
-      }
-#endif
       for (; 3 * g + 8 <= rowBytes; g = uint16_t(g + 2), sp += 6, dp += 4) {
         uint32_t r = pairOfGroups(load64(sp));
         __builtin_memcpy(dp, &r, 4);
