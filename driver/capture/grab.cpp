@@ -201,6 +201,75 @@ uint8_t* encodeRunRowFast(const uint8_t* p, uint16_t n, uint8_t* out) {
 #if defined(VGA13_WIDE_AVX512)
 using namespace wide512;
 
+// countRunRow for every row of the area, 64 pixels a step: the zeros, and
+// the zeros that start a run (the pixel before is not 0, or is the row's
+// first), counted from bit masks.
+VGA13_AVX512_CODE uint16_t countRunAreaWide(const FarA& page, const Area& area) {
+  uint16_t count = 0;
+  const unsigned n = area.rowLen;
+  for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
+    const uint8_t* p = page.at(row);
+    unsigned zeros = 0, runs = 0;
+    uint64_t before = 0;  // bit 0: the pixel before the step is 0 (the row's first starts a run)
+    for (unsigned i = 0; i < n; i += 64) {
+      const uint64_t mask = firstBytes(n - i);
+      const uint64_t z = equal(load(p + i, mask), Bytes{}) & mask;
+      zeros += unsigned(__builtin_popcountll(z));
+      runs += unsigned(__builtin_popcountll(z & ~((z << 1) | before)));
+      before = z >> 63;
+    }
+    count = uint16_t(count + n - zeros + 2 * runs);
+    // A run of 256 or more covers every pixel from n - 256 to 255.
+    if (n >= 256 && findNonZero(p + n - 256, p + 256) == p + 256) {
+      unsigned lo = n - 256, hi = 256;
+      while (lo > 0 && p[lo - 1] == 0) --lo;
+      while (hi < n && p[hi] == 0) ++hi;
+      if (hi - lo > sprite::kMaxSkipRun) count = uint16_t(count + 2);
+    }
+  }
+  return count;
+}
+
+// encodeRunRow for every row of the area into out, 64 pixels a step:
+// literals are stored up to the next 0 by a masked store, runs of zeros
+// measured from bit masks.
+VGA13_AVX512_CODE uint8_t* encodeRunAreaWide(const FarA& page, const Area& area, uint8_t* out) {
+  const unsigned n = area.rowLen;
+  for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
+    const uint8_t* p = page.at(row);
+    for (unsigned x = 0; x < n;) {
+      uint64_t mask = firstBytes(n - x);
+      Bytes v = load(p + x, mask);
+      uint64_t z = equal(v, Bytes{}) & mask;
+      if (!(z & 1)) {
+        const unsigned k = z ? unsigned(__builtin_ctzll(z)) : unsigned(__builtin_popcountll(mask));
+        store(out, firstBytes(k), v);
+        out += k;
+        x += k;
+        continue;
+      }
+      unsigned run = 0;
+      for (;;) {
+        const uint64_t nz = ~z & mask;
+        const unsigned k = nz ? unsigned(__builtin_ctzll(nz)) : unsigned(__builtin_popcountll(mask));
+        run += k;
+        x += k;
+        if (nz || x >= n) break;
+        mask = firstBytes(n - x);
+        z = equal(load(p + x, mask), Bytes{}) & mask;
+      }
+      if (run > sprite::kMaxSkipRun) {
+        *out++ = 0;
+        *out++ = uint8_t(sprite::kMaxSkipRun);
+        run -= sprite::kMaxSkipRun;
+      }
+      *out++ = 0;
+      *out++ = uint8_t(run);
+    }
+  }
+  return out;
+}
+
 // The ColorIndexMap's entries for the 64 pixels in px, from a copy of the
 // map held in four registers.
 VGA13_AVX512_INLINE Bytes indicesOf(Bytes px, const Bytes* map) {
@@ -270,6 +339,13 @@ uint32_t GrabRunSprite(Env& e, Args a) {
   if (!takeArea(a, area)) return 0;
 
   uint16_t count = 0;
+#if defined(VGA13_WIDE_AVX512)
+  const bool wide = available();
+  if (wide) {
+    FarA page(e, currentOddPage(e));
+    count = countRunAreaWide(page, area);
+  } else
+#endif
   {
     FarA page(e, currentOddPage(e));
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
@@ -296,6 +372,12 @@ uint32_t GrabRunSprite(Env& e, Args a) {
   // The block's end as counted, or its segment's end if that comes first.
   const uint32_t room = uint32_t(blockPtr.off) + sprite::kHeaderSize + count;
   const uint32_t end = room < 0x10000u ? room : 0x10000u;
+#endif
+#if defined(VGA13_WIDE_AVX512)
+  if (wide && room <= 0x10000u) {
+    encodeRunAreaWide(page, area, block.at(w));
+    return result;
+  }
 #endif
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
 #if !defined(VGA13_REAL16)
