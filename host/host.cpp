@@ -72,8 +72,11 @@ Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {
 
   if (options.cpu == CpuKind::Real16)
     cpu_ = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
-  else
-    cpu_ = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
+  else {
+    auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
+    native->useExtensions(options.extensions);
+    cpu_ = std::move(native);
+  }
   loadMz(*mem_, file, map::kDriverSegment);
   cpu_->driverLoaded(map::kDriverSegment);
   installHostRoutines();

@@ -34,6 +34,9 @@ struct HostOptions {
   CpuKind cpu = CpuKind::Native;
   std::string driverFile;  // empty: the image built into the library
   bool bind = true;        // fill host slots 0..6 and Bind on construction
+  // Native: let the driver use the vector extensions the host CPU reports
+  // (SSSE3, AVX-512); off, it keeps to baseline x86-64. Same pixels either way.
+  bool extensions = true;
 };
 
 struct CallResult {

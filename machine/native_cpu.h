@@ -13,6 +13,9 @@ namespace vga13 {
 class NativeCpu : public Cpu {
  public:
   NativeCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports);
+  // Whether the driver's hot loops may use the instruction-set extensions
+  // this CPU reports (on by default).
+  void useExtensions(bool on) { extensions_ = on; }
   const char* name() const override { return "native"; }
   // Reads the entry offsets from the freshly loaded image: EntryQuery at 0,
   // Bind where the image says, slot i's entry at the offset in slot i.
@@ -35,6 +38,7 @@ class NativeCpu : public Cpu {
   std::array<uint8_t, 0x10000> dispatch_{};
   Regs* current_ = nullptr;  // the registers of the call under way
   unsigned depth_ = 0;
+  bool extensions_ = true;
 };
 
 }  // namespace vga13

@@ -1,5 +1,6 @@
 // Shared fixture: every conformance test runs once for each CPU the project
-// has, against a freshly loaded and bound driver.
+// has (the native one with and without vector extensions), against a freshly
+// loaded and bound driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,18 +17,29 @@
 
 namespace vga13::test {
 
-inline std::vector<CpuKind> allCpus() { return {CpuKind::Native, CpuKind::Real16}; }
+// A CPU, and for the native one whether the driver may use the vector
+// extensions the host CPU reports: the driver's hot loops have a path for
+// each, and every one of them must give the same memory.
+struct CpuVariant {
+  CpuKind cpu;
+  bool extensions;
+  const char* name;
+};
 
-inline std::string cpuName(const ::testing::TestParamInfo<CpuKind>& info) {
-  return cpuKindName(info.param);
+inline std::vector<CpuVariant> allCpus() {
+  return {{CpuKind::Native, true, "native"}, {CpuKind::Native, false, "native_baseline"},
+          {CpuKind::Real16, true, "real16"}};
 }
 
-class DriverTest : public ::testing::TestWithParam<CpuKind> {
+inline std::string cpuName(const ::testing::TestParamInfo<CpuVariant>& info) { return info.param.name; }
+
+class DriverTest : public ::testing::TestWithParam<CpuVariant> {
  protected:
   void SetUp() override { host = makeHost(true); }
   std::unique_ptr<Host> makeHost(bool bind) {
     HostOptions o;
-    o.cpu = GetParam();
+    o.cpu = GetParam().cpu;
+    o.extensions = GetParam().extensions;
     o.bind = bind;
     return std::make_unique<Host>(o);
   }

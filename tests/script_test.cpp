@@ -55,9 +55,9 @@ class ScriptTest : public ::testing::Test, public ScriptHarness {
 };
 
 // Scripts whose calls reach the driver, on every CPU.
-class ScriptCallTest : public ::testing::TestWithParam<CpuKind>, public ScriptHarness {
+class ScriptCallTest : public ::testing::TestWithParam<test::CpuVariant>, public ScriptHarness {
  protected:
-  ScriptCallTest() : ScriptHarness(GetParam()) {}
+  ScriptCallTest() : ScriptHarness(GetParam().cpu) {}
 };
 VGA13_ALL_CPUS(ScriptCallTest);
 

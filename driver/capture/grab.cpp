@@ -340,7 +340,7 @@ uint32_t GrabRunSprite(Env& e, Args a) {
 
   uint16_t count = 0;
 #if defined(VGA13_WIDE_AVX512)
-  const bool wide = available();
+  const bool wide = e.extensions && available();
   if (wide) {
     FarA page(e, currentOddPage(e));
     count = countRunAreaWide(page, area);
@@ -433,7 +433,7 @@ uint32_t GrabPackedSprite(Env& e, Args a) {
       return colours++;
     };
 #if defined(VGA13_WIDE_AVX512)
-    if (available()) {
+    if (e.extensions && available()) {
       packAreaWide(page, area, m, colours, out, index);
       return result;
     }

@@ -116,7 +116,7 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
                       uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u;
 #endif
 #if defined(VGA13_WIDE_AVX512)
-  if (direct && available()) {
+  if (direct && e.extensions && available()) {
     shrinkRowsWide(s.at(in), d.at(out), height, rowBytes, fill);
     return 0;
   }

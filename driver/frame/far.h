@@ -55,6 +55,10 @@ struct Env {
   uint32_t (*farCall)(void* host, uint16_t seg, uint16_t off, const uint16_t* args,
                       unsigned count, uint16_t ds);
   uint16_t callerDs;  // the caller's DS at entry
+  // Whether the hot loops may use the instruction-set extensions that the
+  // CPU reports at run time (SSSE3, AVX-512); without them they keep to the
+  // instructions every x86-64 CPU has.
+  bool extensions = true;
 };
 template <int R> struct SegSpace { using Byte = uint8_t; };
 

@@ -454,7 +454,7 @@ void drawPackedRows(Env& e, const SpriteClip& c, const FarB& s, PixelStore& stor
   uint16_t src = uint16_t(c.sprite.off + sprite::packedRowOffset(c.widthUnits, c.cutRows) + col / 2);
 #if defined(VGA13_WIDE_SSSE3)
   if constexpr (F == Effect::Plain) {
-    if (wide::hasSsse3()) {
+    if (e.extensions && wide::hasSsse3()) {
       packedRowsSsse3<Mirrored>(c, s, store, colors, src, col);
       return;
     }
