@@ -76,8 +76,7 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
         __builtin_memcpy(dst + i, &v, 16);
       }
     };
-    piece(0);
-    for (uint32_t i = 16; i + 16 < k; i += 16) piece(i);
+    for (uint32_t i = 0; i + 16 < k; i += 16) piece(i);
     piece(k - 16);
   } else if (k >= 8) {
     uint64_t a = ld64(src), b = ld64(src + k - 8);
