@@ -212,8 +212,15 @@ VGA13_AVX512_CODE uint16_t countRunAreaWide(const FarA& page, const Area& area) 
     unsigned zeros = 0, runs = 0;
     uint64_t before = 0;  // bit 0: the pixel before the step is 0 (the row's first starts a run)
     for (unsigned i = 0; i < n; i += 64) {
-      const uint64_t mask = firstBytes(n - i);
-      const uint64_t z = equal(load(p + i, mask), Bytes{}) & mask;
+      uint64_t z;
+      if (n - i >= 64) {
+        Bytes v;
+        __builtin_memcpy(&v, p + i, 64);
+        z = equal(v, Bytes{});
+      } else {
+        const uint64_t mask = firstBytes(n - i);
+        z = equal(load(p + i, mask), Bytes{}) & mask;
+      }
       zeros += unsigned(__builtin_popcountll(z));
       runs += unsigned(__builtin_popcountll(z & ~((z << 1) | before)));
       before = z >> 63;
@@ -238,9 +245,16 @@ VGA13_AVX512_CODE uint8_t* encodeRunAreaWide(const FarA& page, const Area& area,
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
     const uint8_t* p = page.at(row);
     for (unsigned x = 0; x < n;) {
-      uint64_t mask = firstBytes(n - x);
-      Bytes v = load(p + x, mask);
-      uint64_t z = equal(v, Bytes{}) & mask;
+      uint64_t mask = ~uint64_t(0), z;
+      Bytes v;
+      if (n - x >= 64) {
+        __builtin_memcpy(&v, p + x, 64);
+        z = equal(v, Bytes{});
+      } else {
+        mask = firstBytes(n - x);
+        v = load(p + x, mask);
+        z = equal(v, Bytes{}) & mask;
+      }
       if (!(z & 1)) {
         const unsigned k = z ? unsigned(__builtin_ctzll(z)) : unsigned(__builtin_popcountll(mask));
         store(out, firstBytes(k), v);
