@@ -312,10 +312,14 @@ void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
 
 template <Effect F, bool Mirrored>
 void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
+  // A copy of the store that no page write can alias, so that its fields
+  // stay in registers.
+  PixelStore local = store;
   if (c.cutRows || c.visible != c.width)
-    drawRunRowsHost<F, Mirrored, true>(c, s, store);
+    drawRunRowsHost<F, Mirrored, true>(c, s, local);
   else
-    drawRunRowsHost<F, Mirrored, false>(c, s, store);
+    drawRunRowsHost<F, Mirrored, false>(c, s, local);
+  store.phase = local.phase;
 }
 #endif
 
@@ -462,8 +466,10 @@ void drawPackedRows(Env& e, const SpriteClip& c, const FarB& s, PixelStore& stor
 #endif
   const uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
   uint16_t d = c.dest;
+  PixelStore local = store;  // kept in registers: no page write can alias it
   for (uint16_t row = 0; row < c.rows; ++row, src = uint16_t(src + rowBytes), d = uint16_t(d + kPageWidth))
-    packedRow<F, Mirrored>(s, swap, store, colors, src, d, c.visible, col);
+    packedRow<F, Mirrored>(s, swap, local, colors, src, d, c.visible, col);
+  store.phase = local.phase;
 }
 
 // Draws a clipped sprite, mirrored or not; colors, when given, replace a
