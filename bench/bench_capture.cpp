@@ -52,8 +52,16 @@ void BM_CaptureMemcpyArea(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureMemcpyArea);
 
-void BM_GrabRunSprite40x200(benchmark::State& state) {
-  vga13::Host h;
+// Off, the driver keeps to baseline x86-64: the speed on hosts without the
+// vector extensions.
+vga13::HostOptions withExtensions(bool on) {
+  vga13::HostOptions o;
+  o.extensions = on;
+  return o;
+}
+
+void BM_GrabRunSprite40x200(benchmark::State& state, bool extensions) {
+  vga13::Host h(withExtensions(extensions));
   prepare(h);
   for (auto _ : state) {
     benchmark::DoNotOptimize(h.grabRunSprite(0, 0, 40, 200));
@@ -61,10 +69,11 @@ void BM_GrabRunSprite40x200(benchmark::State& state) {
   }
   bytesProcessed(state, kAreaBytes);
 }
-BENCHMARK(BM_GrabRunSprite40x200);
+BENCHMARK_CAPTURE(BM_GrabRunSprite40x200, extensions, true);
+BENCHMARK_CAPTURE(BM_GrabRunSprite40x200, baseline, false);
 
-void BM_GrabPackedSprite40x200(benchmark::State& state) {
-  vga13::Host h;
+void BM_GrabPackedSprite40x200(benchmark::State& state, bool extensions) {
+  vga13::Host h(withExtensions(extensions));
   prepare(h);
   for (auto _ : state) {
     benchmark::DoNotOptimize(h.grabPackedSprite(0, 0, 40, 200));
@@ -72,7 +81,8 @@ void BM_GrabPackedSprite40x200(benchmark::State& state) {
   }
   bytesProcessed(state, kAreaBytes);
 }
-BENCHMARK(BM_GrabPackedSprite40x200);
+BENCHMARK_CAPTURE(BM_GrabPackedSprite40x200, extensions, true);
+BENCHMARK_CAPTURE(BM_GrabPackedSprite40x200, baseline, false);
 
 void BM_CaptureMemcpyPackedSprite(benchmark::State& state) {
   vga13::Host h;
@@ -92,8 +102,8 @@ BENCHMARK(BM_CaptureMemcpyPackedSprite);
 
 // The packed grab of the page (sixteen colours, so every pixel keeps its
 // own) shrunk to 27 x 134.
-void BM_ShrinkPackedSprite40x200(benchmark::State& state) {
-  vga13::Host h;
+void BM_ShrinkPackedSprite40x200(benchmark::State& state, bool extensions) {
+  vga13::Host h(withExtensions(extensions));
   prepare(h);
   h.grabPackedSprite(0, 0, 40, 200);
   for (auto _ : state) {
@@ -102,6 +112,7 @@ void BM_ShrinkPackedSprite40x200(benchmark::State& state) {
   }
   bytesProcessed(state, kPackedBytes);
 }
-BENCHMARK(BM_ShrinkPackedSprite40x200);
+BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, extensions, true);
+BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, baseline, false);
 
 }  // namespace
