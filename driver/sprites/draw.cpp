@@ -1,7 +1,7 @@
 // The sprite drawers, plain and mirrored: clip the sprite's rectangle to
-// the sprite clip window once, then walk the visible rows, storing every
-// opaque pixel through the pixel store, row by row from the top and left to
-// right within a row.
+// the sprite clip window once, then walk the visible rows from the top,
+// storing every opaque pixel through the pixel store in the record's order
+// (a mirrored RunSprite row right to left).
 #include "../frame/entries.h"
 #include "../frame/far.h"
 #include "../frame/layout.h"
@@ -87,6 +87,9 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
   return true;
 }
 
+#if defined(VGA13_REAL16)
+// The 16-bit build walks RunSprite rows code by code.
+
 // Reads RunSprite codes from the record's segment; offsets wrap within it.
 class RunReader {
  public:
@@ -158,22 +161,6 @@ class RunReader {
   template <bool Leftwards>
   uint16_t copyLiterals(FarA::Ptr page, uint16_t d, uint16_t n) {
     uint16_t k = 0;
-#if !defined(VGA13_REAL16)
-    // Eight at a time while no byte of the eight is 0 and none wraps.
-    const uint8_t* src = s_.at(0);
-    while (n - k >= 8 && uint32_t(off_) + k + 8 <= 0x10000u) {
-      uint64_t v;
-      __builtin_memcpy(&v, src + uint16_t(off_ + k), 8);
-      if ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) break;
-      if constexpr (Leftwards) {
-        v = __builtin_bswap64(v);
-        __builtin_memcpy(page + uint16_t(d - k - 7), &v, 8);
-      } else {
-        __builtin_memcpy(page + uint16_t(d + k), &v, 8);
-      }
-      k = uint16_t(k + 8);
-    }
-#endif
     uint8_t b;
     while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
       page[step<Leftwards>(d, k)] = b;
@@ -219,7 +206,7 @@ void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
   }
 }
 
-#if !defined(VGA13_REAL16)
+#else
 // The host build walks all rows in one loop that keeps its state in
 // registers. Column x counts the row's pixels in code order; the visible
 // ones are [lead, lead + visible). Literal stretches are found in a bit
@@ -229,7 +216,7 @@ void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
 // Within 64 bytes of the segment's end the codes are read one at a time,
 // wrapping at 64 KiB, with the same results.
 template <Effect F, bool Mirrored, bool Clipped>
-void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
+void drawRunRowsWalk(const SpriteClip& c, const FarB& s, PixelStore& store) {
   const uint8_t* const base = s.at(0);
   uint8_t* const page = store.page;
   const uint32_t width = c.width, lead = Mirrored ? c.right : c.left, visible = c.visible;
@@ -311,14 +298,14 @@ void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
 }
 
 template <Effect F, bool Mirrored>
-void drawRunRowsHost(const SpriteClip& c, const FarB& s, PixelStore& store) {
+void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
   // A copy of the store that no page write can alias, so that its fields
   // stay in registers.
   PixelStore local = store;
   if (c.cutRows || c.visible != c.width)
-    drawRunRowsHost<F, Mirrored, true>(c, s, local);
+    drawRunRowsWalk<F, Mirrored, true>(c, s, local);
   else
-    drawRunRowsHost<F, Mirrored, false>(c, s, local);
+    drawRunRowsWalk<F, Mirrored, false>(c, s, local);
   store.phase = local.phase;
 }
 #endif
@@ -481,17 +468,10 @@ void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute, bool mi
   Effect effect = loadStore(e, store, page.at(0));
   if (sprite::isRunSprite(c.type)) {
     withEffect(effect, [&](auto f) {
-#if defined(VGA13_REAL16)
       if (mirrored)
         drawRunRows<decltype(f)::value, true>(c, s, store);
       else
         drawRunRows<decltype(f)::value, false>(c, s, store);
-#else
-      if (mirrored)
-        drawRunRowsHost<decltype(f)::value, true>(c, s, store);
-      else
-        drawRunRowsHost<decltype(f)::value, false>(c, s, store);
-#endif
     });
   } else {
     uint8_t colors[sprite::kColorTableSize];
