@@ -136,6 +136,17 @@ inline uint16_t laneSum(Lanes v) {
   return uint16_t((s * 0x0001000100010001ull) >> 48);
 }
 
+// Whether the row of n pixels at p holds a run of zeros longer than 255 (it
+// takes two codes): on a row of 256 or more pixels, such a run covers every
+// pixel from n - 256 to 255.
+inline bool longRun(const uint8_t* p, uint16_t n) {
+  if (n < 256 || findNonZero(p + n - 256, p + 256) != p + 256) return false;
+  uint16_t lo = uint16_t(n - 256), hi = 256;
+  while (lo > 0 && p[lo - 1] == 0) --lo;
+  while (hi < n && p[hi] == 0) ++hi;
+  return hi - lo > sprite::kMaxSkipRun;
+}
+
 // countRunRow for a row of n >= 16 pixels at p whose byte p[-1] may be read.
 // Sixteen pixels at a time: the zeros, and the zeros that start a run (the
 // pixel before is not 0; the row's first pixel starts one anyway).
@@ -154,15 +165,7 @@ uint16_t countRunRowFast(const uint8_t* p, uint16_t n) {
     starts -= z & ~before;
   }
   uint16_t runs = uint16_t(laneSum(starts) + (p[0] == 0 && p[-1] == 0));
-  uint16_t count = uint16_t(n - laneSum(zeros) + 2 * runs);
-  // A run of 256 or more covers every pixel from n - 256 to 255.
-  if (n >= 256 && findNonZero(p + n - 256, p + 256) == p + 256) {
-    uint16_t lo = uint16_t(n - 256), hi = 256;
-    while (lo > 0 && p[lo - 1] == 0) --lo;
-    while (hi < n && p[hi] == 0) ++hi;
-    if (hi - lo > sprite::kMaxSkipRun) count = uint16_t(count + 2);
-  }
-  return count;
+  return uint16_t(n - laneSum(zeros) + 2 * runs + (longRun(p, n) ? 2 : 0));
 }
 
 // encodeRunRow from pointers; out has room for 2 * n + 16 bytes. Literals
@@ -225,14 +228,7 @@ VGA13_AVX512_CODE uint16_t countRunAreaWide(const FarA& page, const Area& area) 
       runs += unsigned(__builtin_popcountll(z & ~((z << 1) | before)));
       before = z >> 63;
     }
-    count = uint16_t(count + n - zeros + 2 * runs);
-    // A run of 256 or more covers every pixel from n - 256 to 255.
-    if (n >= 256 && findNonZero(p + n - 256, p + 256) == p + 256) {
-      unsigned lo = n - 256, hi = 256;
-      while (lo > 0 && p[lo - 1] == 0) --lo;
-      while (hi < n && p[hi] == 0) ++hi;
-      if (hi - lo > sprite::kMaxSkipRun) count = uint16_t(count + 2);
-    }
+    count = uint16_t(count + n - zeros + 2 * runs + (longRun(p, uint16_t(n)) ? 2 : 0));
   }
   return count;
 }
