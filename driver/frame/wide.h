@@ -1,6 +1,5 @@
-// Wide moves for the host build's hot loops: unaligned 8-, 4- and 2-byte
-// loads and stores, 16-byte vectors, and a bit mask of the 0 bytes in a
-// 64-byte window. They take plain pointers that the caller has already
+// Wide moves for the host build's hot loops: unaligned 8- and 4-byte loads
+// and stores, 16-byte copies, and a bit mask of the 0 bytes among 32. They take plain pointers that the caller has already
 // proved to lie inside the segment; the 16-bit build never includes this.
 #pragma once
 
@@ -64,8 +63,6 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
   typedef uint8_t V __attribute__((vector_size(16), aligned(1)));
   if (k >= 16) {
     auto piece = [&](uint32_t i) {
-      V v;
-      __builtin_memcpy(&v, src + i, 16);
       if constexpr (Reversed) {
         // Two byte-swapped halves, each in the other's place: cheaper than
         // a reversing shuffle without SSSE3.
@@ -73,6 +70,8 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
         st64(dst - i - 7, __builtin_bswap64(lo));
         st64(dst - i - 15, __builtin_bswap64(hi));
       } else {
+        V v;
+        __builtin_memcpy(&v, src + i, 16);
         __builtin_memcpy(dst + i, &v, 16);
       }
     };
