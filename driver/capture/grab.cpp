@@ -8,6 +8,7 @@
 #include "../frame/pages.h"
 #include "../sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
+#include "../frame/wide.h"
 #include "../frame/wide512.h"
 #endif
 
@@ -93,12 +94,6 @@ uint16_t encodeRunRow(const FarA& page, uint16_t row, uint16_t end, const FarB& 
 constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
 constexpr uint64_t kHigh = 0x8080808080808080ull;
 
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  __builtin_memcpy(&v, p, 8);
-  return v;
-}
-
 // Bit 7 of each byte of the result is set where that byte of v is not 0.
 inline uint64_t nonZeroBytes(uint64_t v) { return (((v & kLow7) + kLow7) | v) & kHigh; }
 
@@ -123,7 +118,7 @@ const uint8_t* findNonZero(const uint8_t* p, const uint8_t* end) {
   for (; end - p >= 16; p += 16)
     if (unsigned k = firstLane((Lanes)(load16(p) != 0)); k < 16) return p + k;
   for (; end - p >= 8; p += 8)
-    if (uint64_t nz = nonZeroBytes(load64(p))) return p + (__builtin_ctzll(nz) >> 3);
+    if (uint64_t nz = nonZeroBytes(wide::ld64(p))) return p + (__builtin_ctzll(nz) >> 3);
   while (p != end && *p == 0) ++p;
   return p;
 }
@@ -448,12 +443,12 @@ uint32_t GrabPackedSprite(Env& e, Args a) {
       return result;
     }
 #endif
-    uint64_t last = ~load64(page.at(area.first));  // differs from the first eight
+    uint64_t last = ~wide::ld64(page.at(area.first));  // differs from the first eight
     uint32_t bytes = 0;
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
       const uint8_t* p = page.at(row);
       for (uint16_t i = 0; i < area.rowLen; i += 8, out += 4) {
-        const uint64_t v = load64(p + i);
+        const uint64_t v = wide::ld64(p + i);
         if (v != last) {
           last = v;
           if (v == (v & 0xFF) * 0x0101010101010101ull) {

@@ -4,6 +4,7 @@
 #include "../frame/far.h"
 #include "../sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
+#include "../frame/wide.h"
 #include "../frame/wide512.h"
 #endif
 
@@ -11,12 +12,6 @@ namespace vga13::drv {
 namespace {
 
 #if !defined(VGA13_REAL16)
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  __builtin_memcpy(&v, p, 8);
-  return v;
-}
-
 // Two groups of three bytes b0..b5 (the low six bytes of v) become the four
 // bytes b0, b1 << 4 | b2 >> 4, b3, b4 << 4 | b5 >> 4.
 inline uint32_t pairOfGroups(uint64_t v) {
@@ -138,7 +133,7 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
       const uint8_t* sp = s.at(o);
       uint8_t* dp = d.at(out);
       for (; 3 * g + 8 <= rowBytes; g = uint16_t(g + 2), sp += 6, dp += 4) {
-        uint32_t r = pairOfGroups(load64(sp));
+        uint32_t r = pairOfGroups(wide::ld64(sp));
         __builtin_memcpy(dp, &r, 4);
       }
       o = uint16_t(o + 3 * g);
