@@ -1,50 +1,99 @@
 #include "demo.h"
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "../scene/scene.h"
 #include "png.h"
 
 namespace vga13 {
+namespace {
 
-void drawDemo(Host& h) {
-  // Work on pair 1 (pages 2 and 3), then copy the result onto page 0 the way
-  // a double-buffered host does: CopyPage reads the odd page of a pair.
-  h.setCurrentPage(2);
-  h.clearPage();
+constexpr uint32_t kArenaFrom = linear(map::kScriptDataFirst, 0);
+constexpr uint32_t kArenaTo = linear(map::kHeapSegment, 0);
 
-  // Background: sixteen bands of sky above the ground.
-  for (int band = 0; band < 16; ++band)
-    h.fillRect(0, int16_t(band * 6), 319, int16_t(band * 6 + 5), uint16_t(32 + band / 2));
-  h.fillRect(0, 96, 319, 199, 2);
-
-  // Pixels and rectangles, in x 0..159, y 40..99: the 256 colours of the
-  // palette as a 16 x 16 swatch, a rectangle partly off the page (clipped to
-  // it), a dotted circle of single pixels, and a copy of the swatch's corner.
-  for (int c = 0; c < 256; ++c) {
-    int16_t x = int16_t(4 + (c % 16) * 5), y = int16_t(46 + (c / 16) * 3);
-    h.fillRect(x, y, int16_t(x + 4), int16_t(y + 2), uint16_t(c));
-  }
-  h.fillRect(-20, 92, 30, 130, 6);
-  for (int i = 0; i < 360; i += 6) {
-    const double a = i * 3.14159265358979 / 180;
-    h.putPixel(int16_t(130 + 22 * __builtin_cos(a)), int16_t(70 + 22 * __builtin_sin(a)), 14);
-  }
-  h.copyRect(4, 46, 88, 78, 30, 18, 2, 2);
-
-  drawDemoSprites(h, 2);
-  drawDemoCapture(h, 2);
-  drawDemoText(h, 2);
-  drawDemoLines(h, 2);
-
-  // Present: make pair 1's odd page the same memory as its even page, then
-  // copy it onto page 0.
-  h.setPage(3, h.page(2));
-  h.copyPage(3, 0);
-  h.setCurrentPage(0);
+void writeFile(const std::filesystem::path& path, const void* data, size_t size) {
+  std::ofstream o(path, std::ios::binary);
+  o.write(static_cast<const char*>(data), std::streamsize(size));
+  o.close();
+  if (!o) throw std::runtime_error("cannot write " + path.string());
 }
+
+}  // namespace
+
+ScenePort::ScenePort(Host& host) : host_(host) {
+  for (unsigned k = 0; k < 4; ++k) host.setPage(2 * k + 1, host.page(2 * k));
+  for (unsigned w = 8; w < 32; ++w) host.setPage(w, 0);
+  // AllocBlock(size, 0, 0) from the same memory as place().
+  host.routines().add(map::kAllocBlock, [this](Regs& r) {
+    const uint16_t size = host_.mem().rd16(r.ss, uint16_t(r.sp + 4));
+    const uint32_t at = allocate(size ? size : 1);
+    r.ax = 0;
+    r.dx = uint16_t(at >> 4);
+  });
+}
+
+uint32_t ScenePort::allocate(uint32_t bytes) {
+  bytes = (bytes + 15) & ~15u;
+  uint32_t at = kArenaFrom;
+  for (const auto& [start, size] : used_) {
+    if (start - at >= bytes) break;
+    at = start + size;
+  }
+  if (at + bytes > kArenaTo) return 0;
+  used_[at] = bytes;
+  return at;
+}
+
+uint32_t ScenePort::callSlot(uint8_t slot, const uint16_t* words, uint8_t count) {
+  return host_.callSlot(slot, std::span<const uint16_t>(words, count)).dxax();
+}
+
+scene::Far ScenePort::place(const void* bytes, uint16_t size) {
+  const uint32_t at = allocate(size ? size : 1);
+  if (at == 0) return {};
+  uint8_t* to = host_.mem().data() + at;
+  if (bytes) std::memcpy(to, bytes, size);
+  else std::memset(to, 0, size);
+  return {0, uint16_t(at >> 4)};
+}
+
+void ScenePort::release(scene::Far at) {
+  if (!at.null()) used_.erase(linear(at.seg, at.off));
+}
+
+void ScenePort::read(scene::Far from, void* out, uint16_t size) {
+  for (uint16_t i = 0; i < size; ++i) static_cast<uint8_t*>(out)[i] = host_.mem().rd8(from.seg, uint16_t(from.off + i));
+}
+
+void ScenePort::readDac(uint8_t out[768]) { std::memcpy(out, host_.dac().state().data(), 768); }
 
 void renderDemo(const std::string& pngPath, HostOptions options) {
   Host host(options);
-  drawDemo(host);
+  ScenePort port(host);
+  scene::drawScene(port);
   writePagePng(pngPath, host.pageBytes(0), host.dac().state());
+}
+
+std::string soakLine(uint16_t calls, uint32_t checksum) {
+  char line[64];
+  std::snprintf(line, sizeof line, "soak: %u calls, checksum %08X\r\n", unsigned(calls), unsigned(checksum));
+  return line;
+}
+
+void renderDemoFiles(const std::string& folder, HostOptions options) {
+  Host host(options);
+  ScenePort port(host);
+  scene::drawScene(port);
+  const std::filesystem::path dir(folder);
+  std::filesystem::create_directories(dir);
+  writeFile(dir / "SCREEN.BIN", host.pageBytes(0).data(), 64000);
+  writeFile(dir / "DAC.BIN", host.dac().state().data(), 768);
+  const uint32_t sum = scene::soak(port, scene::kSoakSeed, scene::kSoakCalls);
+  const std::string line = soakLine(scene::kSoakCalls, sum);
+  writeFile(dir / "SOAK.TXT", line.data(), line.size());
 }
 
 }  // namespace vga13

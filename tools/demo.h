@@ -1,22 +1,45 @@
-// The built-in demo scene.
+// The demo scene (scene/scene.h) drawn by the library.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "../host/host.h"
+#include "../scene/port.h"
 
 namespace vga13 {
 
-// Draws the demo scene on page 0 of the host.
-void drawDemo(Host& host);
+// The scene's host on the library: pairs 0..3 on PageTable words 0..7 (each
+// pair one buffer, pair 0 the screen), far memory for place() and for the
+// driver's AllocBlock from A000:0000 to DFFF:FFFF, given back by release().
+class ScenePort : public scene::Port {
+ public:
+  explicit ScenePort(Host& host);
+  uint32_t callSlot(uint8_t slot, const uint16_t* words, uint8_t count) override;
+  scene::Far place(const void* bytes, uint16_t size) override;
+  void release(scene::Far at) override;
+  void read(scene::Far from, void* out, uint16_t size) override;
+  void readDac(uint8_t out[768]) override;
+  uint16_t page(unsigned word) override { return host_.page(word); }
+  void setCurrentPage(uint16_t n) override { host_.setCurrentPage(n); }
+  void setFont(scene::Far font) override { host_.setFont({font.off, font.seg}); }
+  size_t blocksInUse() const { return used_.size(); }
 
-// The scene's parts, each in its own region of the page.
-void drawDemoSprites(Host& host, uint16_t page);  // x 160..319, y 40..99
-void drawDemoText(Host& host, uint16_t page);     // x 0..319, y 0..40
-void drawDemoLines(Host& host, uint16_t page);    // x 0..159, y 100..199
-void drawDemoCapture(Host& host, uint16_t page);  // x 160..319, y 100..199
+ private:
+  uint32_t allocate(uint32_t bytes);  // linear address, 0 when full
+  Host& host_;
+  std::map<uint32_t, uint32_t> used_;  // linear start -> bytes
+};
 
-// Draws the scene on a fresh host and writes page 0 to a PNG file.
+// Draws the scene on a fresh host and writes the screen to a PNG file.
 void renderDemo(const std::string& pngPath, HostOptions options = {});
+
+// Draws the scene and runs the soak on a fresh host, and writes what the DOS
+// program's batch mode writes: SCREEN.BIN (64,000 bytes), DAC.BIN (768)
+// and SOAK.TXT, into the folder.
+void renderDemoFiles(const std::string& folder, HostOptions options = {});
+
+// The line of SOAK.TXT, with its DOS line end.
+std::string soakLine(uint16_t calls, uint32_t checksum);
 
 }  // namespace vga13

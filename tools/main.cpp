@@ -19,6 +19,9 @@ const char kUsage[] =
     "      run a script of driver calls\n"
     "  vga13 demo [--cpu native|real16] [--driver FILE] [OUT.png]\n"
     "      render the demo scene (default demo.png)\n"
+    "  vga13 demo --batch DIR [--cpu native|real16] [--driver FILE]\n"
+    "      render the scene and run the soak, writing SCREEN.BIN, DAC.BIN and\n"
+    "      SOAK.TXT as the DOS program's batch mode does\n"
     "  vga13 write-driver FILE\n"
     "      write the driver file\n"
     "  vga13 font FONT OUT\n"
@@ -69,6 +72,12 @@ int main(int argc, char** argv) {
       if (rest.size() != 1) return usage();
       vga13::Host host(options);
       vga13::runScriptFile(host, rest[0], std::cout);
+      return 0;
+    }
+    if (cmd == "demo" && !rest.empty() && rest[0] == "--batch") {
+      if (rest.size() != 2) return usage();
+      vga13::renderDemoFiles(rest[1], options);
+      std::cout << "wrote SCREEN.BIN, DAC.BIN and SOAK.TXT in " << rest[1] << "\n";
       return 0;
     }
     if (cmd == "demo") {
