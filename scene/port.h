@@ -8,76 +8,15 @@
 
 #include <stdint.h>
 
-#include "driver/frame/entry_list.h"
+#include "host/typed_calls.h"
 
 namespace vga13::scene {
 
-// A far pointer: offset, then segment, as it lies in memory.
-struct Far {
-  uint16_t off = 0;
-  uint16_t seg = 0;
-  bool null() const { return off == 0 && seg == 0; }
-};
-
-// Where an entry's result lands. Entries with no result return nothing;
-// AX results come back as a word, DX:AX results as a Far.
-namespace result {
-struct None {
-  using Type = void;
-  static void from(uint32_t) {}
-};
-struct Ax {
-  using Type = uint16_t;
-  static uint16_t from(uint32_t r) { return uint16_t(r); }
-};
-struct AxClobbered : None {};
-struct DxAx {
-  using Type = Far;
-  static Far from(uint32_t r) { return Far{uint16_t(r), uint16_t(r >> 16)}; }
-};
-}  // namespace result
-
-namespace detail {
-template <class T>
-constexpr unsigned wordsOf() { return 1; }
-template <>
-constexpr unsigned wordsOf<Far>() { return 2; }
-inline uint16_t* put(uint16_t* w, Far f) {
-  w[0] = f.off;
-  w[1] = f.seg;
-  return w + 2;
-}
-template <class T>
-inline uint16_t* put(uint16_t* w, T v) {
-  w[0] = uint16_t(v);  // a number: its low 16 bits
-  return w + 1;
-}
-}  // namespace detail
-
-// One typed call for every entry, generated from the entry list: the number
-// of argument words is checked when the call is compiled. Derived provides
-// `uint32_t callSlot(uint8_t slot, const uint16_t* words, uint8_t count)`,
-// which far-calls the entry in the host's slot and returns DX:AX.
-template <class Derived>
-class TypedCalls {
- public:
-#define VGA13_TYPED_CALL(slot, name, words, kind)                                       \
-  template <class... A>                                                               \
-  typename result::kind::Type name(A... a) {                                          \
-    static_assert((0u + ... + detail::wordsOf<A>()) == words,                         \
-                  #name " takes " #words " argument words");                          \
-    uint16_t w[words + 1] = {};                                                       \
-    [[maybe_unused]] uint16_t* p = w;                                                 \
-    ((p = detail::put(p, a)), ...);                                                   \
-    return result::kind::from(static_cast<Derived*>(this)->callSlot(slot, w, words)); \
-  }
-  VGA13_SLOT_ENTRIES(VGA13_TYPED_CALL)
-#undef VGA13_TYPED_CALL
-};
+using calls::Far;
 
 // The host as a scene sees it. Pages: PageTable words 2k and 2k + 1 name the
 // same buffer for k = 0..3, pair 0 being the screen; every other word is 0.
-class Port : public TypedCalls<Port> {
+class Port : public calls::TypedCalls<Port> {
  public:
   // Far-calls the entry in the host's slot; returns DX:AX.
   virtual uint32_t callSlot(uint8_t slot, const uint16_t* words, uint8_t count) = 0;
