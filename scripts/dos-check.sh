@@ -1,0 +1,110 @@
+#!/bin/sh
+# Runs the DOS programs under DOSBox, headless, and compares what they write
+# with the host build's rendition of the same work on both CPUs:
+#   VGA13DEM /B   the scene's screen and DAC, and the soak's checksum (with its
+#                 own checks of registers, segments and the timer)
+#   EXAMPLE /B    the NASM example's screen
+# and checks that a missing, truncated, foreign or unbindable driver file
+# gets its message and errorlevel 2 with DOS's memory as it was.
+# Sets up and builds first. Usage: scripts/dos-check.sh
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+"$root/scripts/setup.sh" --tests
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+ninja -C "$build" vga13 dos >/dev/null
+
+fail() {
+  echo "dos: FAILED: $*"
+  exit 1
+}
+command -v dosbox >/dev/null || fail "DOSBox cannot run: dosbox is not installed"
+
+tmp=$(mktemp -d)
+trap '[ -n "${VGA13_KEEP:-}" ] || rm -rf "$tmp"' EXIT
+c="$tmp/c"
+mkdir -p "$c" "$tmp/home"
+cp "$build/VGA13DEM.EXE" "$build/EXAMPLE.COM" "$c/"
+cp "$build/vga13.drv" "$c/VGA13.DRV"
+# Bad driver files: cut short, not MZ, and one whose slot 7 is empty (the
+# offset word at image byte 31, file byte 512 + 31), which Bind refuses.
+head -c 5000 "$build/vga13.drv" > "$c/TRUNC.DRV"
+printf 'This is a text file, not a driver.\r\n' > "$c/NOTMZ.DRV"
+cp "$build/vga13.drv" "$c/BIND.DRV"
+printf '\000\000' | dd of="$c/BIND.DRV" bs=1 seek=543 conv=notrunc 2>/dev/null
+
+# Each run's errorlevel (0..4; 4 and above as 4) goes to NAME.EL. DOSBox's
+# shell makes a redirection's file even when the IF before it fails, so each
+# level has its own label.
+levels() {
+  for n in 4 3 2 1; do printf 'if errorlevel %s goto %s%s\r\n' "$n" "$1" "$n"; done
+  printf 'goto %s0\r\n' "$1"
+  for n in 4 3 2 1 0; do printf ':%s%s\r\necho level %s > %s.EL\r\ngoto %sZ\r\n' "$1" "$n" "$n" "$1" "$1"; done
+  printf ':%sZ\r\n' "$1"
+}
+{
+  printf '@echo off\r\nmem > MEM0.TXT\r\n'
+  printf 'VGA13DEM /B > DEMO.TXT\r\n'; levels DEMO
+  printf 'EXAMPLE /B > EXAMPLE.TXT\r\n'; levels EXAMPLE
+  for bad in MISSING TRUNC NOTMZ BIND; do
+    printf 'VGA13DEM /B /D:%s.DRV > %s.TXT\r\n' "$bad" "$bad"; levels "$bad"
+  done
+  printf 'mem > MEM1.TXT\r\nexit\r\n'
+} > "$c/RUN.BAT"
+printf '[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n' > "$tmp/dosbox.conf"
+
+start=$(date +%s)
+if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+    dosbox -conf "$tmp/dosbox.conf" -c "mount c $c" -c "c:" -c "RUN.BAT" \
+    > "$tmp/dosbox.log" 2>&1; then
+  cat "$tmp/dosbox.log"
+  fail "DOSBox did not finish the run within 120 s (or could not start)"
+fi
+seconds=$(( $(date +%s) - start ))
+[ -f "$c/DEMO.EL" ] || { cat "$tmp/dosbox.log"; fail "DOSBox ran nothing: no errorlevel was written"; }
+
+level() { tr -dc '0-9' < "$c/$1.EL"; }
+[ "$(level DEMO)" = 0 ] || { cat "$c/DEMO.TXT"; fail "VGA13DEM /B ended with errorlevel $(level DEMO)"; }
+[ "$(level EXAMPLE)" = 0 ] || fail "EXAMPLE /B ended with errorlevel $(level EXAMPLE)"
+
+# The first differing offsets of two files, as "offset: dos xx, host yy".
+differences() {
+  cmp -l "$1" "$2" 2>&1 | head -n 5 | awk '
+    function oct(s,  i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 8 + substr(s, i, 1); return v }
+    { if ($1 ~ /^[0-9]+$/) printf "  offset %d: dos %02X, host %02X\n", $1 - 1, oct($2), oct($3); else print "  " $0 }'
+}
+same() {  # dos-file host-file what
+  if ! cmp -s "$1" "$2"; then
+    echo "dos: $3 differs:"
+    differences "$1" "$2"
+    exit 1
+  fi
+}
+for cpu in native real16; do
+  "$build/vga13" demo --batch "$tmp/$cpu" --cpu "$cpu" >/dev/null
+  same "$c/SCREEN.BIN" "$tmp/$cpu/SCREEN.BIN" "the scene's screen (against the $cpu CPU)"
+  same "$c/DAC.BIN" "$tmp/$cpu/DAC.BIN" "the scene's DAC (against the $cpu CPU)"
+  same "$c/SOAK.TXT" "$tmp/$cpu/SOAK.TXT" "the soak's checksum (against the $cpu CPU)"
+  mkdir -p "$tmp/example-$cpu"
+  cp "$root/dos/example.v13" "$tmp/example-$cpu/"
+  "$build/vga13" run --cpu "$cpu" "$tmp/example-$cpu/example.v13" >/dev/null
+  same "$c/EXAMPLE.BIN" "$tmp/example-$cpu/EXAMPLE.BIN" "EXAMPLE.COM's screen (against the $cpu CPU)"
+done
+grep -q 'broken: 0' "$c/DEMO.TXT" || { cat "$c/DEMO.TXT"; fail "a call under DOS broke the calling convention"; }
+
+expect_refusal() {  # name, words of the message
+  [ "$(level "$1")" = 2 ] || fail "VGA13DEM /D:$1.DRV ended with errorlevel $(level "$1"), not 2"
+  grep -q "$2" "$c/$1.TXT" || { cat "$c/$1.TXT"; fail "VGA13DEM /D:$1.DRV did not say '$2'"; }
+}
+expect_refusal MISSING "cannot be opened"
+expect_refusal TRUNC "truncated"
+expect_refusal NOTMZ "not an MZ file"
+expect_refusal BIND "refused to bind"
+cmp -s "$c/MEM0.TXT" "$c/MEM1.TXT" || fail "DOS's free memory differs after the runs ($(tr -d '\r' < "$c/MEM1.TXT" | grep -i conventional))"
+
+tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
+echo "dos: refusals: missing, truncated, not MZ, Bind refused (errorlevel 2, memory as it was)"
+echo "dos: DOSBox ran for $seconds s"
+echo "dos: identical (64000 page bytes, 768 DAC bytes)"
