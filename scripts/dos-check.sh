@@ -73,7 +73,8 @@ level() { tr -dc '0-9' < "$c/$1.EL"; }
 differences() {
   cmp -l "$1" "$2" 2>&1 | head -n 5 | awk '
     function oct(s,  i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 8 + substr(s, i, 1); return v }
-    { if ($1 ~ /^[0-9]+$/) printf "  offset %d: dos %02X, host %02X\n", $1 - 1, oct($2), oct($3); else print "  " $0 }'
+    { if ($1 ~ /^[0-9]+$/) printf "  offset %d (x %d, y %d on a page): dos %02X, host %02X\n", $1 - 1,
+        ($1 - 1) % 320, int(($1 - 1) / 320), oct($2), oct($3); else print "  " $0 }'
 }
 same() {  # dos-file host-file what
   if ! cmp -s "$1" "$2"; then
