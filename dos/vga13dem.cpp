@@ -136,6 +136,16 @@ bool hasSwitch(const char* tail, char letter, const char** value = nullptr) {
 
 uint16_t gPages[3];
 uint8_t gOldMode;
+bool gBatch;
+
+// An error: on the screen, and in batch mode on standard output too.
+void report(const char* a, const char* b = "", const char* c = "", const char* d = "") {
+  const char* parts[] = {"vga13dem: ", a, b, c, d, "\r\n"};
+  for (const char* p : parts) {
+    printError(p);
+    if (gBatch) print(p);
+  }
+}
 
 // Leaves the machine as the program found it: text mode, memory given back.
 [[noreturn]] void finish(uint8_t errorlevel, const char* error = nullptr, const char* detail = "") {
@@ -145,12 +155,7 @@ uint8_t gOldMode;
   const uint16_t callSegments[] = {gCallDs, gCallEs, gCallSs};
   for (uint16_t seg : callSegments) freeParagraphs(seg);
   gDriver.unload();
-  if (error) {
-    printError("vga13dem: ");
-    printError(error);
-    printError(detail);
-    printError("\r\n");
-  }
+  if (error) report(error, detail);
   exitProgram(errorlevel);
 }
 
@@ -158,7 +163,7 @@ uint8_t gOldMode;
 
 extern "C" int main() {
   const char* tail = commandTail();
-  const bool batch = hasSwitch(tail, 'B');
+  const bool batch = gBatch = hasSwitch(tail, 'B');
   char path[128];
   const char* named = nullptr;
   if (hasSwitch(tail, 'D', &named) && named) {
@@ -184,12 +189,7 @@ extern "C" int main() {
   resizeParagraphs(pspSegment(), 0x1010);
   const Status loaded = gDriver.load(path);
   if (loaded != Status::Ok) {
-    printError("vga13dem: ");
-    printError(path);
-    printError(": ");
-    printError(message(loaded));
-    printError("\r\n");
-    if (batch) say("vga13dem: ", path, ": ", message(loaded));
+    report(path, ": ", message(loaded));
     exitProgram(2);
   }
 

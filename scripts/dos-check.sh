@@ -45,12 +45,18 @@ levels() {
   printf ':%sZ\r\n' "$1"
 }
 {
-  printf '@echo off\r\nmem > MEM0.TXT\r\n'
+  # (LOADFIX's first use moves DOS's free memory by 1 KB: settle it first.)
+  printf '@echo off\r\nloadfix -1 > NUL\r\nloadfix -d > NUL\r\nmem > MEM0.TXT\r\n'
   printf 'VGA13DEM /B > DEMO.TXT\r\n'; levels DEMO
   printf 'EXAMPLE /B > EXAMPLE.TXT\r\n'; levels EXAMPLE
   for bad in MISSING TRUNC NOTMZ BIND; do
     printf 'VGA13DEM /B /D:%s.DRV > %s.TXT\r\n' "$bad" "$bad"; levels "$bad"
   done
+  # Too little memory: DOSBox's LOADFIX holds all but about 70 KB (room for
+  # the program, not the driver) or 180 KB (not the pages) until -D.
+  printf 'loadfix -560 > NUL\r\nVGA13DEM /B > LOWDRV.TXT\r\n'; levels LOWDRV
+  printf 'loadfix -d > NUL\r\nloadfix -450 > NUL\r\nVGA13DEM /B > LOWPAGES.TXT\r\n'; levels LOWPAGES
+  printf 'loadfix -d > NUL\r\n'
   printf 'mem > MEM1.TXT\r\nexit\r\n'
 } > "$c/RUN.BAT"
 printf '[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n' > "$tmp/dosbox.conf"
@@ -95,17 +101,19 @@ for cpu in native real16; do
 done
 grep -q 'broken: 0' "$c/DEMO.TXT" || { cat "$c/DEMO.TXT"; fail "a call under DOS broke the calling convention"; }
 
-expect_refusal() {  # name, words of the message
-  [ "$(level "$1")" = 2 ] || fail "VGA13DEM /D:$1.DRV ended with errorlevel $(level "$1"), not 2"
-  grep -q "$2" "$c/$1.TXT" || { cat "$c/$1.TXT"; fail "VGA13DEM /D:$1.DRV did not say '$2'"; }
+expect_refusal() {  # name, errorlevel, words of the message
+  [ "$(level "$1")" = "$2" ] || { cat "$c/$1.TXT"; fail "the $1 run ended with errorlevel $(level "$1"), not $2"; }
+  grep -q "$3" "$c/$1.TXT" || { cat "$c/$1.TXT"; fail "the $1 run did not say '$3'"; }
 }
-expect_refusal MISSING "cannot be opened"
-expect_refusal TRUNC "truncated"
-expect_refusal NOTMZ "not an MZ file"
-expect_refusal BIND "refused to bind"
+expect_refusal MISSING 2 "cannot be opened"
+expect_refusal TRUNC 2 "truncated"
+expect_refusal NOTMZ 2 "not an MZ file"
+expect_refusal BIND 2 "refused to bind"
+expect_refusal LOWDRV 2 "not enough memory for the driver"
+expect_refusal LOWPAGES 3 "not enough memory for three off-screen pages"
 cmp -s "$c/MEM0.TXT" "$c/MEM1.TXT" || fail "DOS's free memory differs after the runs ($(tr -d '\r' < "$c/MEM1.TXT" | grep -i conventional))"
 
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
-echo "dos: refusals: missing, truncated, not MZ, Bind refused (errorlevel 2, memory as it was)"
+echo "dos: refused with their messages, DOS's memory as it was: missing, truncated and non-MZ files, Bind refused, too little memory"
 echo "dos: DOSBox ran for $seconds s"
 echo "dos: identical (64000 page bytes, 768 DAC bytes)"
