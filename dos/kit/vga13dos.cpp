@@ -411,7 +411,18 @@ void Driver::unload() {
 }
 
 uint32_t Driver::callSlot(uint8_t slot, const uint16_t* words, uint8_t count) {
-  CallFrame f = plainFrame(slots[slot < 54 ? slot : 0], words, count);
+  // Only entry slots hold code: the others point at the host's data or the
+  // driver's tables.
+  switch (slot) {
+#define VGA13_ENTRY_CASE(s, name, words, kind) case s:
+    VGA13_SLOT_ENTRIES(VGA13_ENTRY_CASE)
+#undef VGA13_ENTRY_CASE
+      break;
+    default:
+      return 0;
+  }
+  if (!loaded()) return 0;
+  CallFrame f = plainFrame(slots[slot], words, count);
   if (callHook) return callHook(f);
   return vga13_dos_call(&f);
 }

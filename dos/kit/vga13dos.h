@@ -128,7 +128,7 @@ class Driver : public calls::TypedCalls<Driver> {
   uint16_t paragraphs() const { return paragraphs_; }
 
   // Far-calls the entry in the host's slot with the program's own segments;
-  // returns DX:AX.
+  // returns DX:AX. A slot that holds no entry, or no driver, returns 0.
   uint32_t callSlot(uint8_t slot, const uint16_t* words, uint8_t count);
   // When set, callSlot runs every call through this hook instead (e.g. with
   // other segments and register checks); the hook fills in off, seg, count
