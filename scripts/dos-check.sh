@@ -34,6 +34,10 @@ head -c 5000 "$build/vga13.drv" > "$c/TRUNC.DRV"
 printf 'This is a text file, not a driver.\r\n' > "$c/NOTMZ.DRV"
 cp "$build/vga13.drv" "$c/BIND.DRV"
 printf '\000\000' | dd of="$c/BIND.DRV" bs=1 seek=543 conv=notrunc 2>/dev/null
+# One whose working space (the header's minimum extra memory, byte 10) would
+# take the driver past one segment.
+cp "$build/vga13.drv" "$c/BIG.DRV"
+printf '\000\011' | dd of="$c/BIG.DRV" bs=1 seek=10 conv=notrunc 2>/dev/null
 
 # Each run's errorlevel (0..4; 4 and above as 4) goes to NAME.EL. DOSBox's
 # shell makes a redirection's file even when the IF before it fails, so each
@@ -49,7 +53,7 @@ levels() {
   printf '@echo off\r\nloadfix -1 > NUL\r\nloadfix -d > NUL\r\nmem > MEM0.TXT\r\n'
   printf 'VGA13DEM /B > DEMO.TXT\r\n'; levels DEMO
   printf 'EXAMPLE /B > EXAMPLE.TXT\r\n'; levels EXAMPLE
-  for bad in MISSING TRUNC NOTMZ BIND; do
+  for bad in MISSING TRUNC NOTMZ BIG BIND; do
     printf 'VGA13DEM /B /D:%s.DRV > %s.TXT\r\n' "$bad" "$bad"; levels "$bad"
   done
   # Too little memory: DOSBox's LOADFIX holds all but about 70 KB (room for
@@ -108,12 +112,13 @@ expect_refusal() {  # name, errorlevel, words of the message
 expect_refusal MISSING 2 "cannot be opened"
 expect_refusal TRUNC 2 "truncated"
 expect_refusal NOTMZ 2 "not an MZ file"
+expect_refusal BIG 2 "do not fit one 64 KiB segment"
 expect_refusal BIND 2 "refused to bind"
 expect_refusal LOWDRV 2 "not enough memory for the driver"
 expect_refusal LOWPAGES 3 "not enough memory for three off-screen pages"
 cmp -s "$c/MEM0.TXT" "$c/MEM1.TXT" || fail "DOS's free memory differs after the runs ($(tr -d '\r' < "$c/MEM1.TXT" | grep -i conventional))"
 
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
-echo "dos: refused with their messages, DOS's memory as it was: missing, truncated and non-MZ files, Bind refused, too little memory"
+echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ and too large files, Bind refused, too little memory"
 echo "dos: DOSBox ran for $seconds s"
 echo "dos: identical (64000 page bytes, 768 DAC bytes)"
