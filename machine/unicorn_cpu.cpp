@@ -53,10 +53,10 @@ struct UnicornCpu::Impl {
   static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
                          void* self) {
     auto* impl = static_cast<Impl*>(self);
+    if (!impl->fault.empty()) return false;  // the first fault is the one to report
     uint32_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
-    if (!impl->fault.empty()) return false;  // the first fault is the one to report
     const char* kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
     impl->fault = std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at linear 0x" +
                   hex(uint32_t(address), 6) + " (code at " + hex(cs, 4) + ":" + hex(ip, 4) + ")";
