@@ -1,6 +1,7 @@
 // The real driver file on the emulated CPU: instructions executed per call,
 // a figure of merit for real hardware (rep-prefixed string instructions count
-// once per element, as the emulator steps them).
+// once per element, as the emulator steps them); and the time per call with
+// and without the strict offset check (UnicornCpu::setStrict).
 #include <benchmark/benchmark.h>
 
 #include "host/host.h"
@@ -27,7 +28,34 @@ void Real16NoOp(benchmark::State& s) {
   countInstructions(s, [](vga13::Host& h) { h.callSlot(19, {}); });
 }
 
+// The same calls timed on the emulated CPU, plain or strict.
+void Real16Time(benchmark::State& s, bool strict, void (*call)(vga13::Host&)) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  o.strict = strict;
+  vga13::Host host(o);
+  host.setCurrentPage(0);
+  for (unsigned i = 0; i < 768; ++i) host.mem().wr8(0xB000, uint16_t(i), uint8_t((i * 37) & 0x3F));
+  for (auto _ : s) call(host);
+}
+void clearPage(vga13::Host& h) { h.clearPage(); }
+void fillRect(vga13::Host& h) { h.fillRect(10, 10, 109, 59, 4); }
+void copyRect(vga13::Host& h) { h.copyRect(0, 0, 150, 100, 100, 50, 0, 0); }
+void drawLine(vga13::Host& h) { h.drawLine(10, 10, 109, 80, 7); }
+void shadeTable(vga13::Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
+
 }  // namespace
+
+BENCHMARK_CAPTURE(Real16Time, ClearPage, false, clearPage);
+BENCHMARK_CAPTURE(Real16Time, ClearPageStrict, true, clearPage);
+BENCHMARK_CAPTURE(Real16Time, FillRect100x50, false, fillRect);
+BENCHMARK_CAPTURE(Real16Time, FillRect100x50Strict, true, fillRect);
+BENCHMARK_CAPTURE(Real16Time, CopyRect100x50, false, copyRect);
+BENCHMARK_CAPTURE(Real16Time, CopyRect100x50Strict, true, copyRect);
+BENCHMARK_CAPTURE(Real16Time, DrawLine100, false, drawLine);
+BENCHMARK_CAPTURE(Real16Time, DrawLine100Strict, true, drawLine);
+BENCHMARK_CAPTURE(Real16Time, BuildShadeTable, false, shadeTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Real16Time, BuildShadeTableStrict, true, shadeTable)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Real16ClearPage);
 BENCHMARK(Real16FillRect100x50);

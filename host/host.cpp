@@ -70,9 +70,11 @@ Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {
   validateDriver(file);
   imageSize_ = uint16_t(file.image.size());
 
-  if (options.cpu == CpuKind::Real16)
-    cpu_ = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
-  else {
+  if (options.cpu == CpuKind::Real16) {
+    auto emulated = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
+    emulated->setStrict(options.strict);
+    cpu_ = std::move(emulated);
+  } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
     native->useExtensions(options.extensions);
     cpu_ = std::move(native);

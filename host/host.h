@@ -37,6 +37,9 @@ struct HostOptions {
   // Native: let the driver use the vector extensions the host CPU reports
   // (SSSE3, AVX-512); off, it keeps to baseline x86-64. Same pixels either way.
   bool extensions = true;
+  // Real16: check every memory access of the emulated code as a 386 in real
+  // mode does, faulting on one that passes offset FFFFh (UnicornCpu::setStrict).
+  bool strict = false;
 };
 
 struct CallResult {

@@ -3,8 +3,11 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
+
+#include "offset_check.h"
 
 namespace vga13 {
 namespace {
@@ -23,7 +26,8 @@ struct UnicornCpu::Impl {
   PortSink& ports;
   FarPointer ret;
   uc_engine* uc = nullptr;
-  uc_hook outHook = 0, unmappedHook = 0, countHook = 0;
+  uc_hook outHook = 0, unmappedHook = 0, countHook = 0, strictHook = 0;
+  std::unique_ptr<OffsetCheck> strict;
   std::set<uint32_t> hooked;  // host routine addresses with a code hook
   std::string fault;  // set by hooks when the run must stop
   uint64_t* counted = nullptr;
@@ -49,6 +53,7 @@ struct UnicornCpu::Impl {
   static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
                          void* self) {
     auto* impl = static_cast<Impl*>(self);
+    if (!impl->fault.empty()) return false;  // the first fault is the one to report
     uint32_t cs = 0, ip = 0;
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
@@ -70,6 +75,14 @@ struct UnicornCpu::Impl {
     impl->setReg(UC_X86_REG_BX, r.bx);
     impl->setReg(UC_X86_REG_CX, r.cx);
     impl->setReg(UC_X86_REG_DX, r.dx);
+  }
+
+  static void onStrict(uc_engine* uc, uint64_t address, uint32_t, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    if (!impl->fault.empty()) return;
+    if (!impl->strict->check(uc, uint32_t(address), impl->mem.data() + address, AddressSpace::size() - address,
+                             impl->fault))
+      uc_emu_stop(uc);
   }
 
   static void onCount(uc_engine*, uint64_t, uint32_t, void* self) { ++*static_cast<Impl*>(self)->counted; }
@@ -136,7 +149,10 @@ UnicornCpu::~UnicornCpu() {
   if (impl_->uc) uc_close(impl_->uc);
 }
 
-void UnicornCpu::flushCode() { uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size()); }
+void UnicornCpu::flushCode() {
+  uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size());
+  if (impl_->strict) impl_->strict->flush();
+}
 
 void UnicornCpu::driverLoaded(uint16_t) { flushCode(); }
 
@@ -150,6 +166,20 @@ void UnicornCpu::setCounting(bool on) {
     m.countHook = 0;
   }
   counted_ = 0;
+}
+
+void UnicornCpu::setStrict(bool on) {
+  Impl& m = *impl_;
+  if (on && !m.strictHook) {
+    if (!m.strict) m.strict = std::make_unique<OffsetCheck>();
+    m.strict->flush();
+    m.check(uc_hook_add(m.uc, &m.strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onStrict), &m, 1, 0),
+            "cannot hook instructions");
+  } else if (!on && m.strictHook) {
+    uc_hook_del(m.uc, m.strictHook);
+    m.strictHook = 0;
+  }
+  flushCode();  // blocks translated before carry the hooks of their time
 }
 
 void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {

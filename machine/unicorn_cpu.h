@@ -27,6 +27,11 @@ class UnicornCpu : public Cpu {
   // Counts the instructions of the following calls (slows them down).
   void setCounting(bool on);
   uint64_t instructionsCounted() const { return counted_; }
+  // Strict mode: every memory access of the code run is checked as a 386
+  // checks it in real mode; one that passes offset FFFFh of its segment
+  // stops the call with a CpuError naming CS:IP, the instruction and the
+  // offset (machine/offset_check.h). Slows the CPU down.
+  void setStrict(bool on);
 
   struct Impl;
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing vga13 need, if any
 # are missing. Usage: scripts/setup.sh [--tests]
 set -eu
-packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev console-setup-linux"
+packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux"
 if [ "${1:-}" = "--tests" ]; then
   packages="$packages googletest libgtest-dev libbenchmark-dev dosbox"
 fi

@@ -427,6 +427,29 @@ TEST_P(Frame, EveryEntryPreservesRegistersAndLeavesDirectionClear) {
   expectPreserved(in, b.regs, ResultKind::Carry);
 }
 
+// The caller's stack may lie anywhere in its segment, SP odd and close to the
+// segment's end included: the entry takes its arguments from there (reading
+// nothing past FFFFh, where a 386 faults) and returns with the stack balanced.
+TEST_P(Frame, ArgumentsAreTakenFromAnOddStackNearItsSegmentEnd) {
+  host->setCurrentPage(0);
+  struct Case {
+    uint16_t sp;  // before the five argument words are pushed
+    uint8_t colour;
+  };
+  for (const Case& c : {Case{0xFFFB, 3}, Case{0xFFFF, 4}, Case{0x0A01, 5}}) {
+    SCOPED_TRACE(c.sp);
+    Regs in = garbageIn(*host);
+    in.ss = 0xB000;
+    in.sp = c.sp;
+    host->callRegs() = in;
+    CallResult r = host->callSlot(22, {10, 20, 12, 21, c.colour});  // FillRect
+    expectPreserved(in, r.regs, ResultKind::None);
+    EXPECT_EQ(host->getPixel(10, 20), c.colour);
+    EXPECT_EQ(host->getPixel(12, 21), c.colour);
+    EXPECT_EQ(host->getPixel(13, 21), 0);
+  }
+}
+
 // The no-op entries take any arguments, change no register and no memory;
 // ZeroQuery answers 0 in DX:AX and changes nothing else.
 TEST_P(Frame, NoOpEntriesAndZeroQueryChangeNothing) {

@@ -1,6 +1,7 @@
 // Shared fixture: every conformance test runs once for each CPU the project
-// has (the native one with and without vector extensions), against a freshly
-// loaded and bound driver.
+// has (the native one with and without vector extensions, the emulated one in
+// strict mode, where an access past offset FFFFh of a segment faults as on a
+// 386), against a freshly loaded and bound driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
     o.cpu = GetParam().cpu;
     o.extensions = GetParam().extensions;
     o.bind = bind;
+    o.strict = true;  // the emulated CPU's; the native one has none
     return std::make_unique<Host>(o);
   }
   std::unique_ptr<Host> host;

@@ -1,7 +1,8 @@
-// The emulated CPU and the real driver file: far calls, faults and the
-// emulator's known traps.
+// The emulated CPU and the real driver file: far calls, faults, the strict
+// offset check and the emulator's known traps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -120,11 +121,120 @@ TEST(EmulatedCpu, FaultsAndHangsAreReportedAsErrors) {
   }
 }
 
+// Strict mode checks each access as a 386 in real mode does: the offset (cut
+// to 16 bits under 16-bit addressing, all 32 bits under 32-bit addressing)
+// plus the size minus 1 must stay at or below FFFFh. A faulting instruction
+// stops the call before it runs. DS is 3000h, ES 4000h, whose bytes are 11h
+// but for a 33h at FFF8h; each case's code ends in a far return.
+TEST(EmulatedCpu, StrictModeFaultsOnAccessesPastTheSegmentEnd) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> code;
+    const char* fault;  // the message, or nullptr when the code must run through
+  };
+  const Case cases[] = {
+      // mov ebx, 0xFFFF; mov ax, [ebx]
+      {"word at FFFF, 32-bit addressing", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x8B, 0x03},
+       "2-byte access at DS:0000FFFF passes offset FFFF (`mov ax, word ptr [ebx]` at 2000:0006)"},
+      // mov ebx, 0xFFFF; mov al, [ebx+1]
+      {"byte at 10000", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x8A, 0x43, 0x01},
+       "1-byte access at DS:00010000 passes offset FFFF (`mov al, byte ptr [ebx + 1]` at 2000:0006)"},
+      // xor ebx, ebx; mov al, [ebx-1]
+      {"offset below 0, 32-bit addressing", {0x66, 0x31, 0xDB, 0x67, 0x8A, 0x43, 0xFF},
+       "1-byte access at DS:FFFFFFFF passes offset FFFF (`mov al, byte ptr [ebx - 1]` at 2000:0003)"},
+      // mov bx, 0xFFFF; mov ax, [bx]
+      {"word at FFFF, 16-bit addressing", {0xBB, 0xFF, 0xFF, 0x8B, 0x07},
+       "2-byte access at DS:FFFF passes offset FFFF (`mov ax, word ptr [bx]` at 2000:0003)"},
+      // mov ebp, 0x10000; mov al, [ebp]
+      {"stack segment by EBP", {0x66, 0xBD, 0, 0, 1, 0, 0x67, 0x8A, 0x45, 0x00},
+       "1-byte access at SS:00010000 passes offset FFFF (`mov al, byte ptr [ebp]` at 2000:0006)"},
+      // mov ebx, 0x10000; mov al, fs:[ebx]
+      {"segment override", {0x66, 0xBB, 0, 0, 1, 0, 0x64, 0x67, 0x8A, 0x03},
+       "1-byte access at FS:00010000 passes offset FFFF (`mov al, byte ptr fs:[ebx]` at 2000:0006)"},
+      // mov ebx, 0xFFFF; mov [ebx], ax
+      {"word store at FFFF", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x89, 0x03},
+       "2-byte access at DS:0000FFFF passes offset FFFF (`mov word ptr [ebx], ax` at 2000:0006)"},
+      // mov ebx, 0xFFFD; les bx, [ebx]: a far pointer is 4 bytes
+      {"far pointer at FFFD", {0x66, 0xBB, 0xFD, 0xFF, 0, 0, 0x67, 0xC4, 0x1B},
+       "4-byte access at DS:0000FFFD passes offset FFFF (`les bx, ptr [ebx]` at 2000:0006)"},
+      // mov ebx, 0xFFFF; mov al, 1; xlat
+      {"xlat", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0xB0, 0x01, 0x67, 0xD7},
+       "1-byte access at DS:00010000 passes offset FFFF (`xlatb` at 2000:0008)"},
+      // mov esi, 0; mov edi, 0xFFF0; mov ecx, 0x20; rep movsb (32-bit addressing)
+      {"rep movsb across FFFF", {0x66, 0xBE, 0, 0, 0, 0, 0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0x20, 0, 0, 0,
+                                 0x67, 0xF3, 0xA4},
+       "1-byte access at ES:00010000 passes offset FFFF (`rep movsb byte ptr es:[edi], byte ptr [esi]` at 2000:0012)"},
+      // mov esi, 2; mov edi, 0x100; mov ecx, 4; std; rep movsb (32-bit addressing)
+      {"rep movsb down below 0", {0x66, 0xBE, 2, 0, 0, 0, 0x66, 0xBF, 0, 1, 0, 0, 0x66, 0xB9, 4, 0, 0, 0, 0xFD,
+                                  0x67, 0xF3, 0xA4},
+       "1-byte access at DS:FFFFFFFF passes offset FFFF (`rep movsb byte ptr es:[edi], byte ptr [esi]` at 2000:0013)"},
+      // mov di, 0xFFFB; mov cx, 3; rep stosw: the third word straddles FFFF
+      {"rep stosw from an odd offset", {0xBF, 0xFB, 0xFF, 0xB9, 3, 0, 0xF3, 0xAB},
+       "2-byte access at ES:FFFF passes offset FFFF (`rep stosw word ptr es:[di], ax` at 2000:0006)"},
+      // mov edi, 0xFFF0; mov ecx, 0x100; mov al, 0x22; repne scasb: no 22h before the end
+      {"repne scasb running past FFFF", {0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0, 1, 0, 0, 0xB0, 0x22,
+                                         0x67, 0xF2, 0xAE},
+       "1-byte access at ES:00010000 passes offset FFFF (`repne scasb al, byte ptr es:[edi]` at 2000:000E)"},
+      // bt [bx], ax: the bit offset may reach anywhere
+      {"an access the check does not model", {0x0F, 0xA3, 0x07},
+       "strict mode does not model the accesses of `bt word ptr [bx], ax` (code at 2000:0000)"},
+
+      // mov eax, 0xFFFF; mov bl, [eax]
+      {"byte at FFFF", {0x66, 0xB8, 0xFF, 0xFF, 0, 0, 0x67, 0x8A, 0x18}, nullptr},
+      // mov ax, [0xFFFE]
+      {"word at FFFE", {0xA1, 0xFE, 0xFF}, nullptr},
+      // mov bx, 0xFFFF; mov al, [bx+1]
+      {"16-bit offset wraps to 0", {0xBB, 0xFF, 0xFF, 0x8A, 0x47, 0x01}, nullptr},
+      // mov bx, 0xFFFF; mov si, 2; mov ax, [bx+si]
+      {"[bx+si] wraps", {0xBB, 0xFF, 0xFF, 0xBE, 2, 0, 0x8B, 0x00}, nullptr},
+      // mov dx, sp; mov sp, 0; push ax; pop ax; mov sp, dx
+      {"push and pop at SP 0", {0x89, 0xE2, 0xBC, 0, 0, 0x50, 0x58, 0x89, 0xD4}, nullptr},
+      // lea eax, [ebx+0x20000]
+      {"lea", {0x66, 0x67, 0x8D, 0x83, 0, 0, 2, 0}, nullptr},
+      // mov si, 0xFFF0; mov di, 0xFFF8; mov cx, 0x20; rep movsb (16-bit addressing)
+      {"rep movsb wrapping at 16 bits", {0xBE, 0xF0, 0xFF, 0xBF, 0xF8, 0xFF, 0xB9, 0x20, 0, 0xF3, 0xA4}, nullptr},
+      // mov di, 4; mov cx, 5; std; rep stosw; cld: words at 4, 2, 0, FFFE, FFFC
+      {"rep stosw down across 0", {0xBF, 4, 0, 0xB9, 5, 0, 0xFD, 0xF3, 0xAB, 0xFC}, nullptr},
+      // mov esi, 0; mov edi, 0xFFF0; mov ecx, 0x10; rep movsb (32-bit addressing)
+      {"rep movsb ending at FFFF", {0x66, 0xBE, 0, 0, 0, 0, 0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0x10, 0, 0, 0,
+                                    0x67, 0xF3, 0xA4}, nullptr},
+      // mov edi, 0xFFF0; mov ecx, 0x100; mov al, 0x33; repne scasb: stops at FFF8
+      {"repne scasb stopping before FFFF", {0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0, 1, 0, 0, 0xB0, 0x33,
+                                            0x67, 0xF2, 0xAE}, nullptr},
+      // mov edi, 0x20000; xor ecx, ecx; rep stosb: no element
+      {"rep with count 0", {0x66, 0xBF, 0, 0, 2, 0, 0x66, 0x31, 0xC9, 0x67, 0xF3, 0xAA}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bare b;
+    b.cpu.setStrict(true);
+    b.cpu.setInstructionBudget(100000);
+    b.regs.ds = 0x3000;
+    b.regs.es = 0x4000;
+    b.mem.fill(linear(0x3000, 0), 0x20000, 0x11);
+    b.mem.wr8(0x4000, 0xFFF8, 0x33);
+    std::vector<uint8_t> code = c.code;
+    code.push_back(0xCB);  // retf
+    b.code(0x2000, 0, code);
+    std::vector<uint8_t> data(b.mem.data() + linear(0x3000, 0), b.mem.data() + linear(0x5000, 0));
+    try {
+      b.cpu.farCall(b.regs, 0x2000, 0);
+      EXPECT_EQ(c.fault, nullptr) << "no fault";
+    } catch (const CpuError& e) {
+      ASSERT_NE(c.fault, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), std::string("emulated CPU stopped: ") + c.fault);
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), b.mem.data() + linear(0x3000, 0)))
+          << "the faulting instruction ran";
+    }
+  }
+}
+
 // A caller in real code with every 32-bit register's upper half in use: the
 // driver's entry keeps all of them.
 TEST(DriverOnEmulatedCpu, EntriesKeepTheUpperHalvesOfTheRegisters) {
   HostOptions o;
   o.cpu = CpuKind::Real16;
+  o.strict = true;
   Host host(o);
   FarPointer fill = host.hostSlot(22);  // FillRect
   std::vector<uint8_t> code = {
@@ -186,6 +296,7 @@ class DriverFileTest : public ::testing::Test {
 TEST_F(DriverFileTest, TheFileOnDiskRunsOnTheEmulatedCpu) {
   HostOptions o;
   o.cpu = CpuKind::Real16;
+  o.strict = true;
   o.driverFile = write(builtinDriverFile()).string();
   Host host(o);
   host.setCurrentPage(0);
@@ -203,6 +314,7 @@ TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {
   file[512 + stub + 1] = 0x0B;
   HostOptions o;
   o.cpu = CpuKind::Real16;
+  o.strict = true;
   o.driverFile = write(file).string();
   Host host(o);
   EXPECT_THROW(host.clearPage(), CpuError);
@@ -220,6 +332,7 @@ TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
   for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
     HostOptions o;
     o.cpu = kind;
+    o.strict = true;
     o.bind = false;
     Host host(o);
     FarPointer table{0xFFF2, 0x3000};  // slot 3 ends at 0xFFFF + 1 = wraps

@@ -19,7 +19,7 @@ namespace {
 // A host and a temporary directory to run scripts in.
 class ScriptHarness {
  protected:
-  explicit ScriptHarness(CpuKind cpu) : host(HostOptions{cpu}) {}
+  explicit ScriptHarness(CpuKind cpu) : host(HostOptions{.cpu = cpu, .strict = true}) {}
 
   // Writes the script into the temporary directory and runs it; returns
   // what it printed.

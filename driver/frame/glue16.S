@@ -41,22 +41,20 @@ glue_common:
         movw    %fs, VGA13_GLUE_FS
         movw    %gs, VGA13_GLUE_GS
         // The argument words lie above the far return address; eight are
-        // copied whatever the entry takes (16-bit addressing wraps in SS).
+        // copied whatever the entry takes, byte by byte: SI wraps within SS
+        // (16-bit addressing), and no word is read at offset FFFFh, where a
+        // 386 faults, whatever the caller's SP.
+        movw    %cs, %ax
+        movw    %ax, %es
         movw    %sp, %si
         addw    $4, %si
         movw    $VGA13_GLUE_ARGS, %di
-        movw    $8, %cx
-1:      movw    %ss:(%si), %ax
-        movw    %ax, (%di)
-        addw    $2, %si
-        addw    $2, %di
-        loop    1b
-        movw    %cs, %ax
-        movw    %ax, %es
+        movw    $16, %cx
+        cld
+        rep movsb %ss:(%si), %es:(%di)
         movw    %ax, %ss
         movl    $VGA13_STACK_TOP, %esp
         xorl    %ebp, %ebp
-        cld
         calll   vga13_dispatch
         movw    VGA13_GLUE_SS, %ss
         movl    VGA13_GLUE_ESP, %esp
