@@ -146,25 +146,23 @@ bool fileCloseChecked(int16_t handle) {
   return !r.carry();
 }
 
-int32_t fileReadFar(int16_t handle, Far to, uint16_t n) {
-  Regs16 r = regs(0x3F00);
+namespace {
+
+// Reads (AH=3Fh) or writes (AH=40h) n bytes at seg:off.
+int32_t transfer(uint16_t ax, int16_t handle, Far at, uint16_t n) {
+  Regs16 r = regs(ax);
   r.bx = uint16_t(handle);
   r.cx = n;
-  r.dx = to.off;
-  r.ds = to.seg;
+  r.dx = at.off;
+  r.ds = at.seg;
   vga13_int21(&r);
   return r.carry() ? -1 : int32_t(r.ax);
 }
 
-int32_t fileWriteFar(int16_t handle, Far from, uint16_t n) {
-  Regs16 r = regs(0x4000);
-  r.bx = uint16_t(handle);
-  r.cx = n;
-  r.dx = from.off;
-  r.ds = from.seg;
-  vga13_int21(&r);
-  return r.carry() ? -1 : int32_t(r.ax);
-}
+}  // namespace
+
+int32_t fileReadFar(int16_t handle, Far to, uint16_t n) { return transfer(0x3F00, handle, to, n); }
+int32_t fileWriteFar(int16_t handle, Far from, uint16_t n) { return transfer(0x4000, handle, from, n); }
 
 int32_t fileRead(int16_t handle, void* to, uint16_t n) {
   return fileReadFar(handle, Far{near(to), programSegment()}, n);
