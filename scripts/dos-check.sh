@@ -4,6 +4,7 @@
 #   VGA13DEM /B   the scene's screen and DAC, and the soak's checksum (with its
 #                 own checks of registers, segments and the timer)
 #   EXAMPLE /B    the NASM example's screen
+#   VGA13DEM      in a window under Xvfb: the scene on screen, a key ends it
 # and checks that a missing, truncated, foreign or unbindable driver file
 # gets its message and errorlevel 2 with DOS's memory as it was.
 # Sets up and builds first. Usage: scripts/dos-check.sh
@@ -118,7 +119,42 @@ expect_refusal LOWDRV 2 "not enough memory for the driver"
 expect_refusal LOWPAGES 3 "not enough memory for three off-screen pages"
 cmp -s "$c/MEM0.TXT" "$c/MEM1.TXT" || fail "DOS's free memory differs after the runs ($(tr -d '\r' < "$c/MEM1.TXT" | grep -i conventional))"
 
+# The demo as a user runs it: in a DOSBox window (under Xvfb), showing the
+# scene until a key is pressed. The window (the page doubled) must show what
+# the host build draws, within DOSBox's rounding of 6-bit colours; then a
+# key ends the program with errorlevel 0.
+w="$tmp/w"
+mkdir -p "$w"
+cp "$build/VGA13DEM.EXE" "$w/"
+cp "$build/vga13.drv" "$w/VGA13.DRV"
+{ printf '@echo off\r\nVGA13DEM > WINDOW.TXT\r\n'; levels WINDOW; printf 'exit\r\n'; } > "$w/RUN.BAT"
+"$build/vga13" demo "$tmp/scene.png" >/dev/null
+convert "$tmp/scene.png" -sample 200% "$tmp/expected.png"
+cat > "$tmp/window.sh" <<EOS
+HOME="$tmp/home" SDL_AUDIODRIVER=dummy dosbox -conf "$tmp/dosbox.conf" -c "mount c $w" -c "c:" -c "RUN.BAT" \
+  > "$tmp/window.log" 2>&1 &
+dosbox=\$!
+shown=no
+for i in \$(seq 60); do
+  sleep 0.5
+  import -window root -crop 640x400+0+0 +repage "$tmp/shot.png" 2>/dev/null || continue
+  differing=\$(compare -metric AE -fuzz 3% "$tmp/shot.png" "$tmp/expected.png" null: 2>&1 || true)
+  echo "\$differing" > "$tmp/differing"
+  if [ "\$differing" = 0 ]; then shown=yes; break; fi
+done
+echo \$shown > "$tmp/shown"
+xdotool mousemove 100 100 key space
+for i in \$(seq 60); do kill -0 \$dosbox 2>/dev/null || exit 0; sleep 0.5; done
+kill \$dosbox
+EOS
+timeout 120 xvfb-run -a -s "-screen 0 800x600x24" sh "$tmp/window.sh" || fail "the windowed run did not finish"
+[ "$(cat "$tmp/shown" 2>/dev/null)" = yes ] ||
+  fail "the DOSBox window never showed the scene ($(cat "$tmp/differing" 2>/dev/null) pixels differ at the end)"
+[ -f "$w/WINDOW.EL" ] && [ "$(tr -dc '0-9' < "$w/WINDOW.EL")" = 0 ] ||
+  fail "VGA13DEM in a window did not end with errorlevel 0 after a key"
+
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
 echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ and too large files, Bind refused, too little memory"
-echo "dos: DOSBox ran for $seconds s"
+echo "dos: in a window under Xvfb: the scene as the host draws it, ended by a key"
+echo "dos: DOSBox ran for $seconds s headless"
 echo "dos: identical (64000 page bytes, 768 DAC bytes)"

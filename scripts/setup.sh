@@ -4,7 +4,7 @@
 set -eu
 packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux"
 if [ "${1:-}" = "--tests" ]; then
-  packages="$packages googletest libgtest-dev libbenchmark-dev dosbox"
+  packages="$packages googletest libgtest-dev libbenchmark-dev dosbox xvfb xauth xdotool imagemagick"
 fi
 missing=""
 for p in $packages; do
