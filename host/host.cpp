@@ -198,7 +198,10 @@ uint16_t Host::currentPage() const { return mem_->rd16(map::kCurrentPage.seg, ma
 void Host::setFont(FarPointer font) { mem_->wrFar(map::kFontPointer.seg, map::kFontPointer.off, font); }
 FarPointer Host::font() const { return mem_->rdFar(map::kFontPointer.seg, map::kFontPointer.off); }
 
-std::span<uint8_t> Host::pageBytes(unsigned n) { return mem_->range(linear(page(n), 0), 64000); }
+std::span<uint8_t> Host::pageBytes(unsigned n) {
+  if (page(n) == 0) throw DriverError("PageTable word " + std::to_string(n & 31) + " is 0: no such page");
+  return mem_->range(linear(page(n), 0), 64000);
+}
 
 FarPointer Host::remapTable() const {
   return {uint16_t(imageSize_ + layout::kRemapTableRel), map::kDriverSegment};

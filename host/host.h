@@ -111,7 +111,8 @@ class Host {
   uint16_t currentPage() const;
   void setFont(FarPointer font);
   FarPointer font() const;
-  // The 64,000 bytes of the page at PageTable word n.
+  // The 64,000 bytes of the page at PageTable word n; DriverError when the
+  // word is 0 (no such page).
   std::span<uint8_t> pageBytes(unsigned n);
   // The driver's working space and its tables.
   FarPointer remapTable() const;

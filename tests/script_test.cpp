@@ -222,6 +222,7 @@ TEST_F(ScriptTest, BadLinesStopTheRunNamingTheirLine) {
       {"page 1 0x10000", "does not fit in 16 bits"},
       {"page 32 0x3000", "page number 32 is not 0..31"},
       {"png 32 x.png", "page number 32 is not 0..31"},
+      {"png 9 x.png", "PageTable word 9 is 0: no such page"},
       {"font 0xB000", "expected SEG:OFF"},
       {"poke 0xA000 1", "expected SEG:OFF"},
       {"font 0xB000:", "bad number ''"},

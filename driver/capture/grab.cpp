@@ -336,12 +336,13 @@ void writeHeader(const FarB& block, uint16_t at, uint8_t type, const Area& area)
 
 }  // namespace
 
-// An area outside the page or the formats returns a null pointer without
-// asking the host for memory; so does a null block from the host, and then
+// An area outside the page or the formats, or a source page that does not
+// exist (PageTable word 0), returns a null pointer without asking the host
+// for memory; so does a null block from the host, and then
 // nothing is written.
 uint32_t GrabRunSprite(Env& e, Args a) {
   Area area;
-  if (!takeArea(a, area)) return 0;
+  if (!takeArea(a, area) || currentOddPage(e) == 0) return 0;
 
   uint16_t count = 0;
 #if defined(VGA13_WIDE_AVX512)
@@ -401,7 +402,7 @@ uint32_t GrabRunSprite(Env& e, Args a) {
 // every later colour is written as index 0.
 uint32_t GrabPackedSprite(Env& e, Args a) {
   Area area;
-  if (!takeArea(a, area)) return 0;
+  if (!takeArea(a, area) || currentOddPage(e) == 0) return 0;
   // Every row holds an even number of pixels: one byte for every two.
   uint16_t count = uint16_t(sprite::kColorTableSize + 4 * area.width * area.height);
 

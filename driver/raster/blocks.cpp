@@ -53,9 +53,10 @@ inline uint16_t blockStart(Env& e, int16_t column, int16_t row) {
 }
 
 // Block to page (toPage) or page to block, `height` rows of `width` columns.
-// Returns the bytes moved.
+// Returns the bytes moved: none where the page does not exist (segment 0).
 uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, uint16_t height,
                   FarPtr block, bool toPage) {
+  if (pageSeg == 0) return 0;
   const uint16_t n = uint16_t(8 * width);
   const uint32_t blockLeft = 0x10000u - block.off;
   FarA mem(e, block.seg);
@@ -130,6 +131,7 @@ uint32_t CopyBlock(Env& e, Args a) {
 
   uint16_t srcSeg = evenPage(e, a.u(6));
   uint16_t dstSeg = evenPage(e, a.u(7));
+  if (srcSeg == 0 || dstSeg == 0) return 0;
   uint16_t so = uint16_t(rowOffset(e, uint16_t(sr)) + 8 * sc);
   uint16_t dO = uint16_t(rowOffset(e, uint16_t(dr)) + 8 * dc);
   // Neither position may run past its page's end: the later one decides.

@@ -33,7 +33,9 @@ uint32_t CopyPage(Env& e, Args a) {
 }
 
 uint32_t ClearPage(Env& e, Args) {
-  FarA page(e, currentEvenPage(e));
+  const uint16_t seg = currentEvenPage(e);
+  if (seg == 0) return 0;
+  FarA page(e, seg);
   fillRun(page, 0, 0, kPageBytes);
   return 0;
 }
@@ -42,7 +44,9 @@ uint32_t GetPixel(Env& e, Args a) {
   int16_t x = a.i(0), y = a.i(1);
   if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
-  FarA page(e, currentEvenPage(e));
+  const uint16_t seg = currentEvenPage(e);
+  if (seg == 0) return 0;
+  FarA page(e, seg);
   return page.rd8(off);
 }
 
@@ -50,7 +54,9 @@ uint32_t PutPixel(Env& e, Args a) {
   int16_t x = a.i(0), y = a.i(1);
   if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
-  FarA page(e, currentEvenPage(e));
+  const uint16_t seg = currentEvenPage(e);
+  if (seg == 0) return 0;
+  FarA page(e, seg);
   page.wr8(off, a.b(2));
   return 0;
 }
@@ -71,7 +77,9 @@ uint32_t FillRect(Env& e, Args a) {
   if (x1 > x2 || y1 > y2) return 0;
   uint16_t width = uint16_t(x2 - x1 + 1);
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
-  FarA page(e, currentEvenPage(e));
+  const uint16_t seg = currentEvenPage(e);
+  if (seg == 0) return 0;
+  FarA page(e, seg);
   if (width == kPageWidth) {  // whole rows lie back to back: one run
     fillRun(page, off, colour, uint16_t(kPageWidth * uint16_t(y2 - y1 + 1)));
     return 0;
@@ -104,6 +112,7 @@ uint32_t CopyRect(Env& e, Args a) {
     return 0;
   uint16_t srcSeg = evenPage(e, a.u(6));
   uint16_t dstSeg = evenPage(e, a.u(7));
+  if (srcSeg == 0 || dstSeg == 0) return 0;
   uint16_t so = uint16_t(rowOffset(e, uint16_t(sy)) + sx);
   uint16_t dO = uint16_t(rowOffset(e, uint16_t(dy)) + dx);
   FarA s(e, srcSeg);

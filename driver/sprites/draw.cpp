@@ -47,6 +47,7 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
   if (Wc <= 0 || bottom <= top) return false;
 
   c.pageSeg = evenPage(e, a.u(0));
+  if (c.pageSeg == 0) return false;  // no such page
   c.sprite = a.far(1);
   FarB s(e, c.sprite.seg);
   c.type = s.rd8(uint16_t(c.sprite.off + sprite::kType));

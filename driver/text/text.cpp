@@ -55,6 +55,7 @@ void drawRows(const FarB& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, u
 // Colour 0 leaves its pixels as they are.
 void DrawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_t bg) {
   uint16_t pageSeg = currentEvenPage(e);
+  if (pageSeg == 0) return;  // no such page
   FarPtr f = font::current(e);
   FarB font(e, f.seg);
   uint16_t bitmap = uint16_t(f.off + font.rd16(uint16_t(f.off + font::kGlyphTable + 2 * code)));
