@@ -8,6 +8,7 @@
 #include "../machine/native_cpu.h"
 #include "../machine/unicorn_cpu.h"
 #include "builtin_image.h"
+#include "fixup_check.h"
 
 namespace vga13 {
 namespace {
@@ -43,16 +44,21 @@ void validateDriver(const MzFile& mz) {
   if (uint32_t(mz.minExtraParagraphs) * 16 < layout::kWorkSize)
     fail("minimum extra memory of " + std::to_string(mz.minExtraParagraphs) +
          " paragraphs does not cover the working space");
-  // Below the code, fixups may change only the export slots' segment words
-  // and the load-segment word; anywhere else they would corrupt the head,
-  // the state or the tables.
-  for (uint32_t at : mz.relocations) {
-    bool slotSegment = at >= layout::slotOffset(layout::kFirstExportSlot) &&
-                       at < layout::kSlotCount && (at - layout::kSlotTable) % 4 == 2;
-    if (at < layout::kCodeStart && !slotSegment && at != layout::kLoadSegment)
-      fail("fixup at image offset " + std::to_string(at) +
-           " lies in the driver's head, state or tables, not on an export slot's segment word");
-  }
+  // Exactly the fixups the slot table and the state need: any other below
+  // the code would corrupt the head, the state or the tables, a missing one
+  // leaves a pointer into segment 0, a repeated one a pointer to nowhere.
+  FixupCheck fixups;
+  for (uint32_t at : mz.relocations)
+    if (const char* wrong = fixups.add(at)) fail("fixup at image offset " + std::to_string(at) + " " + wrong);
+  const int missing = fixups.missing([&](unsigned i) {
+    const unsigned at = layout::slotOffset(i);
+    return uint16_t(img[at] | img[at + 1] << 8);
+  });
+  if (missing == layout::kSlots)
+    fail("the load-segment word (image offset " + std::to_string(layout::kLoadSegment) + ") has no fixup");
+  if (missing >= 0)
+    fail("slot " + std::to_string(missing) + "'s segment word (image offset " +
+         std::to_string(layout::slotOffset(unsigned(missing)) + 2) + ") has no fixup");
 }
 
 Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {

@@ -35,6 +35,9 @@ head -c 5000 "$build/vga13.drv" > "$c/TRUNC.DRV"
 printf 'This is a text file, not a driver.\r\n' > "$c/NOTMZ.DRV"
 cp "$build/vga13.drv" "$c/BIND.DRV"
 printf '\000\000' | dd of="$c/BIND.DRV" bs=1 seek=543 conv=notrunc 2>/dev/null
+# One that lists no fixups (the relocation count, byte 6, cleared).
+cp "$build/vga13.drv" "$c/NOFIX.DRV"
+printf '\000\000' | dd of="$c/NOFIX.DRV" bs=1 seek=6 conv=notrunc 2>/dev/null
 # One whose working space (the header's minimum extra memory, byte 10) would
 # take the driver past one segment.
 cp "$build/vga13.drv" "$c/BIG.DRV"
@@ -54,7 +57,7 @@ levels() {
   printf '@echo off\r\nloadfix -1 > NUL\r\nloadfix -d > NUL\r\nmem > MEM0.TXT\r\n'
   printf 'VGA13DEM /B > DEMO.TXT\r\n'; levels DEMO
   printf 'EXAMPLE /B > EXAMPLE.TXT\r\n'; levels EXAMPLE
-  for bad in MISSING TRUNC NOTMZ BIG BIND; do
+  for bad in MISSING TRUNC NOTMZ NOFIX BIG BIND; do
     printf 'VGA13DEM /B /D:%s.DRV > %s.TXT\r\n' "$bad" "$bad"; levels "$bad"
   done
   # Too little memory: DOSBox's LOADFIX holds all but about 70 KB (room for
@@ -113,6 +116,7 @@ expect_refusal() {  # name, errorlevel, words of the message
 expect_refusal MISSING 2 "cannot be opened"
 expect_refusal TRUNC 2 "truncated"
 expect_refusal NOTMZ 2 "not an MZ file"
+expect_refusal NOFIX 2 "fixups do not describe a driver"
 expect_refusal BIG 2 "do not fit one 64 KiB segment"
 expect_refusal BIND 2 "refused to bind"
 expect_refusal LOWDRV 2 "not enough memory for the driver"
@@ -154,7 +158,7 @@ timeout 120 xvfb-run -a -s "-screen 0 800x600x24" sh "$tmp/window.sh" || fail "t
   fail "VGA13DEM in a window did not end with errorlevel 0 after a key"
 
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
-echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ and too large files, Bind refused, too little memory"
+echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ, unfixed and too large files, Bind refused, too little memory"
 echo "dos: in a window under Xvfb: the scene as the host draws it, ended by a key"
 echo "dos: DOSBox ran for $seconds s headless"
 echo "dos: identical (64000 page bytes, 768 DAC bytes)"

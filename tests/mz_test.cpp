@@ -360,6 +360,21 @@ std::vector<Corruption> imageCorruptions() {
       {"fixup on the row offset table",
        image([](MzFile& mz) { mz.relocations.push_back(layout::kRowOffsetTable + 2); }),
        "fixup at image offset 514"},
+      {"no fixups at all", image([](MzFile& mz) { mz.relocations.clear(); }),
+       "slot 7's segment word (image offset 33) has no fixup"},
+      {"the last fixups dropped", image([](MzFile& mz) { mz.relocations.resize(0x21); }),
+       "has no fixup"},
+      {"the load-segment word's fixup dropped",
+       image([](MzFile& mz) {
+         std::erase(mz.relocations, uint32_t(layout::kLoadSegment));
+       }),
+       "the load-segment word (image offset 254) has no fixup"},
+      {"a slot's fixup moved onto another slot's segment word",
+       image([](MzFile& mz) {
+         std::replace(mz.relocations.begin(), mz.relocations.end(), uint32_t(layout::slotOffset(18) + 2),
+                      uint32_t(layout::slotOffset(19) + 2));
+       }),
+       "fixup at image offset 81 is listed twice"},
   };
 }
 

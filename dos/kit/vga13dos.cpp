@@ -1,6 +1,7 @@
 #include "vga13dos.h"
 
 #include "driver/frame/glue_layout.h"
+#include "host/fixup_check.h"
 
 namespace vga13::dos {
 
@@ -267,7 +268,7 @@ const char* message(Status s) {
     case Status::FileMissing: return "the driver file cannot be opened";
     case Status::FileUnreadable: return "the driver file cannot be read";
     case Status::NotMz: return "the driver file is not an MZ file";
-    case Status::BadFile: return "the driver file's MZ header does not describe a driver";
+    case Status::BadFile: return "the driver file's MZ header or fixups do not describe a driver";
     case Status::Truncated: return "the driver file is shorter than its header says (truncated?)";
     case Status::TooLarge: return "the driver's image and working space do not fit one 64 KiB segment";
     case Status::NoMemory: return "not enough memory for the driver";
@@ -323,18 +324,22 @@ Status place(int16_t f, const Header& h, uint16_t seg, uint16_t paragraphs) {
   if (end > module) farFill(Far{module, seg}, 0, uint16_t(end - module));
 
   if (fileSeek(f, h.relocAt, 0) != h.relocAt) return Status::FileUnreadable;
+  FixupCheck fixups;
   uint16_t entry[2 * 32];
   for (uint16_t done = 0; done < h.relocations;) {
     const uint16_t n = h.relocations - done > 32 ? 32 : uint16_t(h.relocations - done);
     if (fileRead(f, entry, uint16_t(4 * n)) != 4 * n) return Status::FileUnreadable;
     for (uint16_t i = 0; i < n; ++i) {
       const uint32_t at = uint32_t(entry[2 * i + 1]) * 16 + entry[2 * i];
-      if (at + 2 > module) return Status::BadFile;
+      if (at + 2 > module || fixups.add(at)) return Status::BadFile;
       const Far word{uint16_t(at & 15), uint16_t(seg + (at >> 4))};
       farWrite16(word, uint16_t(farRead16(word) + seg));
     }
     done = uint16_t(done + n);
   }
+  // Exactly the fixups the slot table and the state need.
+  if (fixups.missing([&](unsigned i) { return farRead16(Far{layout::slotOffset(i), seg}); }) >= 0)
+    return Status::BadFile;
   return Status::Ok;
 }
 

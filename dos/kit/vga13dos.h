@@ -84,7 +84,7 @@ enum class Status : uint8_t {
   FileMissing,     // the file cannot be opened
   FileUnreadable,  // a read or seek failed
   NotMz,           // no MZ signature
-  BadFile,         // an MZ header or relocation that does not describe a driver
+  BadFile,         // an MZ header or fixups that do not describe a driver
   Truncated,       // the file is shorter than its header says
   TooLarge,        // the image and its working space do not fit one segment
   NoMemory,        // DOS could not give the memory the driver needs
