@@ -22,9 +22,37 @@ const char* checkPages(Port& port);
 // the scene's whole palette to the DAC. Leaves the current page at 0.
 void drawScene(Port& port);
 
-// A soak: `calls` driver calls of every kind with arguments drawn from a
-// generator seeded with `seed`, on all four pairs. Returns a checksum of
-// the results the calls returned and of the four page buffers afterwards.
+// Random driver calls of every kind on all four pairs. Construction places
+// the soak's records (sprites of both encodings, tables, a palette, strings,
+// fonts, a block buffer), drawn from a generator seeded with `seed`; the
+// destructor releases them. Operation k's calls and arguments come from the
+// seed and k alone, so any operation can be told by its number; the memory
+// it works on is what the operations before it left.
+class Soak {
+ public:
+  Soak(Port& port, uint32_t seed);
+  ~Soak();
+  Soak(const Soak&) = delete;
+  Soak& operator=(const Soak&) = delete;
+  // Runs operation k; returns what its calls answered (0 for none).
+  uint32_t step(uint32_t k);
+
+  static constexpr int kSprites = 6, kTables = 2, kStrings = 3;
+  struct Data {
+    Far sprites[kSprites];  // odd ones packed
+    Far tables[kTables];
+    Far strings[kStrings];
+    Far colours, palette, fonts[2], block, shrunk;
+  };
+
+ private:
+  Port& port_;
+  uint32_t seed_;
+  Data data_;
+};
+
+// Operations 0..calls-1 of a Soak; returns an FNV-1a checksum of their
+// answers and then of the four page buffers.
 uint32_t soak(Port& port, uint32_t seed, uint16_t calls);
 constexpr uint32_t kSoakSeed = 0x5EED1993;
 constexpr uint16_t kSoakCalls = 12000;

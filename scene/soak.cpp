@@ -9,6 +9,9 @@
 namespace vga13::scene {
 namespace {
 
+constexpr int kSprites = Soak::kSprites, kTables = Soak::kTables, kStrings = Soak::kStrings;
+using Data = Soak::Data;
+
 struct Rng {
   uint32_t s;
   uint32_t next() {  // xorshift32
@@ -86,17 +89,6 @@ Far randomBytes(Port& port, Rng& r, uint16_t n, uint8_t mask) {
   for (uint16_t i = 0; i < n; ++i) gRecord[i] = uint8_t(r.next()) & mask;
   return port.place(gRecord, n);
 }
-
-constexpr int kSprites = 6;
-constexpr int kTables = 2;
-constexpr int kStrings = 3;
-
-struct Data {
-  Far sprites[kSprites];
-  Far tables[kTables];
-  Far strings[kStrings];
-  Far colours, palette, fonts[2], block, shrunk;
-};
 
 // Draws a sprite by one of the drawers that take its encoding: all four
 // for a PackedSprite, the two plain ones for a RunSprite.
@@ -267,9 +259,9 @@ uint32_t hashPages(Port& port, uint32_t hash) {
   return hash;
 }
 
-uint32_t soak(Port& p, uint32_t seed, uint16_t calls) {
-  Rng r{seed ? seed : 1};
-  Data d;
+Soak::Soak(Port& p, uint32_t seed) : port_(p), seed_(seed ? seed : 1) {
+  Rng r{seed_};
+  Data& d = data_;
   for (int i = 0; i < kSprites; ++i) {
     d.sprites[i] = i % 2 ? randomPackedSprite(p, r) : randomRunSprite(p, r);  // odd: packed
   }
@@ -287,22 +279,40 @@ uint32_t soak(Port& p, uint32_t seed, uint16_t calls) {
   d.fonts[1] = p.place(kFontTerminus8x16, sizeof kFontTerminus8x16);
   d.block = p.place(nullptr, 64000);
   d.shrunk = p.place(nullptr, 4096);
-
   // The tables in the driver's working space have no content until loaded.
   p.SetRemapTable(d.tables[0]);
   p.SetSpriteColors(d.colours);
+}
 
-  uint32_t h = 2166136261u;
-  for (uint16_t i = 0; i < calls; ++i) h = mix(h, step(p, r, d));
-  h = hashPages(p, h);
-
-  p.setFont(Far{});
-  for (Far f : d.sprites) p.release(f);
-  for (Far f : d.tables) p.release(f);
-  for (Far f : d.strings) p.release(f);
+Soak::~Soak() {
+  const Data& d = data_;
+  port_.setFont(Far{});
+  for (Far f : d.sprites) port_.release(f);
+  for (Far f : d.tables) port_.release(f);
+  for (Far f : d.strings) port_.release(f);
   const Far rest[] = {d.colours, d.palette, d.fonts[0], d.fonts[1], d.block, d.shrunk};
-  for (Far f : rest) p.release(f);
-  return h;
+  for (Far f : rest) port_.release(f);
+}
+
+uint32_t Soak::step(uint32_t k) {
+  // A generator seeded by the seed and k alone (a 32-bit mix of both).
+  uint32_t s = seed_ ^ (k * 0x9E3779B9u);
+  s ^= s >> 16;
+  s *= 0x85EBCA6Bu;
+  s ^= s >> 13;
+  s *= 0xC2B2AE35u;
+  s ^= s >> 16;
+  Rng r{s ? s : 1};
+  return scene::step(port_, r, data_);
+}
+
+uint32_t soak(Port& p, uint32_t seed, uint16_t calls) {
+  uint32_t h = 2166136261u;
+  {
+    Soak run(p, seed);
+    for (uint16_t k = 0; k < calls; ++k) h = mix(h, run.step(k));
+  }
+  return hashPages(p, h);
 }
 
 }  // namespace vga13::scene

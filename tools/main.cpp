@@ -1,4 +1,5 @@
 // vga13: runs scripts of driver calls and renders pages as PNG.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,8 @@
 #include "../host/host.h"
 #include "demo.h"
 #include "font.h"
+#include "soak.h"
+#include "../scene/scene.h"
 #include "script.h"
 
 namespace {
@@ -22,6 +25,10 @@ const char kUsage[] =
     "  vga13 demo --batch DIR [--cpu native|real16] [--driver FILE]\n"
     "      render the scene and run the soak, writing SCREEN.BIN, DAC.BIN and\n"
     "      SOAK.TXT as the DOS program's batch mode does\n"
+    "  vga13 soak N [--cpu native|real16] [--no-extensions] [--seed S]\n"
+    "      run N operations of the random soak and print its CRC-32\n"
+    "  vga13 soak N --compare [--native-only] [--seed S]\n"
+    "      run them on every CPU in lockstep; name the first that differs\n"
     "  vga13 write-driver FILE\n"
     "      write the driver file\n"
     "  vga13 font FONT OUT\n"
@@ -62,6 +69,8 @@ int main(int argc, char** argv) {
           std::cerr << "vga13: unknown CPU '" << args[i] << "' (known: native, real16)\n";
           return 2;
         }
+      } else if (args[i] == "--no-extensions") {
+        options.extensions = false;
       } else if (args[i] == "--driver" && i + 1 < args.size()) {
         options.driverFile = args[++i];
       } else {
@@ -85,6 +94,35 @@ int main(int argc, char** argv) {
       std::string out = rest.empty() ? "demo.png" : rest[0];
       vga13::renderDemo(out, options);
       std::cout << "wrote " << out << "\n";
+      return 0;
+    }
+    if (cmd == "soak") {
+      bool compare = false, emulated = true;
+      uint32_t seed = vga13::scene::kSoakSeed;
+      std::vector<std::string> numbers;
+      for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--compare") compare = true;
+        else if (rest[i] == "--native-only") emulated = false;
+        else if (rest[i] == "--seed" && i + 1 < rest.size()) seed = uint32_t(std::stoul(rest[++i], nullptr, 0));
+        else numbers.push_back(rest[i]);
+      }
+      if (numbers.size() != 1 || numbers[0].find_first_not_of("0123456789") != std::string::npos) return usage();
+      const uint32_t ops = uint32_t(std::stoul(numbers[0]));
+      if (!compare) {
+        const uint32_t crc = vga13::soakCrc(options, ops, seed);
+        std::printf("soak: %u operations on %s%s, CRC-32 %08X\n", ops, vga13::cpuKindName(options.cpu),
+                    options.extensions ? "" : " without extensions", crc);
+        return 0;
+      }
+      const auto variants = vga13::soakVariants(emulated);
+      const vga13::SoakComparison c = vga13::compareSoak(variants, ops, seed);
+      if (c.firstDiffering) {
+        std::printf("soak: operation %u: %s\n", *c.firstDiffering, c.what.c_str());
+        return 1;
+      }
+      for (size_t i = 0; i < variants.size(); ++i)
+        std::printf("soak: %u operations on %s, CRC-32 %08X\n", ops, variants[i].name.c_str(), c.crcs[i]);
+      std::printf("soak: identical on every CPU\n");
       return 0;
     }
     if (cmd == "write-driver") {

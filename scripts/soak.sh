@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs N operations of the random soak on every CPU in lockstep (the native
+# CPU with and without vector extensions, and the emulated CPU in strict
+# mode unless --native-only), prints each CPU's CRC-32, and names the first
+# operation whose answer, pages or DAC differ between CPUs.
+# Usage: scripts/soak.sh N [--native-only] [--seed S]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -ge 1 ] || { echo "usage: scripts/soak.sh N [--native-only] [--seed S]" >&2; exit 2; }
+"$root/scripts/setup.sh"
+if [ ! -f "$root/build/build.ninja" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+ninja -C "$root/build" vga13 >/dev/null
+exec "$root/build/vga13" soak "$@" --compare

@@ -1,0 +1,59 @@
+// The random-operation soak, pinned by its CRC-32 on every CPU, and the
+// lockstep comparison that names the first operation where CPUs part.
+#include <gtest/gtest.h>
+
+#include "driver/frame/layout.h"
+#include "host/builtin_image.h"
+#include "scene/scene.h"
+#include "temp_dir.h"
+#include "tools/soak.h"
+
+namespace vga13 {
+namespace {
+
+TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
+  struct Case {
+    const char* name;
+    CpuKind cpu;
+    bool extensions;
+    uint32_t ops;
+    uint32_t crc;
+  };
+  const Case cases[] = {
+      {"native", CpuKind::Native, true, 20000, 0xBF4D87F5},
+      {"native_baseline", CpuKind::Native, false, 20000, 0xBF4D87F5},
+      {"real16 strict", CpuKind::Real16, true, 2000, 0xEDE9E3BD},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostOptions o;
+    o.cpu = c.cpu;
+    o.extensions = c.extensions;
+    o.strict = true;
+    EXPECT_EQ(soakCrc(o, c.ops, scene::kSoakSeed), c.crc);
+  }
+}
+
+// A driver file whose RowOffsetTable is wrong from row 100 on draws those
+// rows elsewhere: the comparison names the first operation that shows it,
+// and the operations before it agree.
+TEST(Soak, ComparisonNamesTheFirstOperationWhereCpusPart) {
+  test::TempDir dir;
+  std::vector<uint8_t> file = builtinDriverFile();
+  for (unsigned y = 100; y < 200; ++y) file[512 + layout::kRowOffsetTable + 2 * y] ^= 8;
+  std::vector<SoakVariant> variants = soakVariants(false);
+  variants[1].name = "damaged";
+  variants[1].options = HostOptions{};
+  variants[1].options.driverFile = dir.write("damaged.drv", file).string();
+
+  const SoakComparison c = compareSoak(variants, 2000, scene::kSoakSeed);
+  ASSERT_TRUE(c.firstDiffering.has_value());
+  EXPECT_GT(*c.firstDiffering, 0u);
+  EXPECT_NE(c.what.find("native and damaged"), std::string::npos) << c.what;
+  const SoakComparison before = compareSoak(variants, *c.firstDiffering, scene::kSoakSeed);
+  EXPECT_FALSE(before.firstDiffering.has_value()) << before.what;
+  EXPECT_EQ(before.crcs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vga13
