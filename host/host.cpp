@@ -133,7 +133,7 @@ CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
   const uint32_t bytes = uint32_t(2 * args.size());
   if (bytes <= r.sp) {  // the usual case: the arguments fit below SP without wrapping
     r.sp = uint16_t(r.sp - bytes);
-    std::memcpy(mem_->data() + linear(r.ss, r.sp), args.data(), bytes);
+    if (bytes) std::memcpy(mem_->data() + linear(r.ss, r.sp), args.data(), bytes);
   } else {
     for (size_t k = args.size(); k-- > 0;) {
       r.sp = uint16_t(r.sp - 2);

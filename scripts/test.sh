@@ -1,9 +1,19 @@
 #!/bin/sh
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test: the Release build's tests, the same
+# tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the DOS check.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
+
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVGA13_SANITIZE=ON \
+  -DVGA13_BENCH=OFF >/dev/null
+ninja -C "$root/build-asan"
+(cd "$root/build-asan" &&
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1" ctest --output-on-failure -j2)
+
 "$root/scripts/dos-check.sh"
