@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -89,7 +90,7 @@ DriverFont psfCodes(const std::string& name, std::span<const uint8_t> glyphData,
   return layOut(name, width, height, codes);
 }
 
-std::string sizeText(size_t need, size_t have) {
+std::string sizeText(uint64_t need, uint64_t have) {
   return "needs " + std::to_string(need) + " bytes, the file has " + std::to_string(have);
 }
 
@@ -134,16 +135,17 @@ DriverFont readPsf2(std::span<const uint8_t> d, const std::string& name) {
   if (charSize != height * layout::rowBytes(uint16_t(width)))
     fail(name, "glyph size " + std::to_string(charSize) + " does not match height " + std::to_string(height) +
                    " and width " + std::to_string(width));
-  const size_t glyphEnd = size_t(headerSize) + size_t(count) * charSize;
+  // 64-bit: header size and glyph data may come to more than a 32-bit size_t.
+  const uint64_t glyphEnd = uint64_t(headerSize) + uint64_t(count) * charSize;
   if (d.size() < glyphEnd)
     fail(name, "file ends inside the glyph data (" + std::to_string(count) + " glyphs of " +
                    std::to_string(charSize) + " bytes " + sizeText(glyphEnd, d.size()) + ")");
-  std::span<const uint8_t> glyphs = d.subspan(headerSize, glyphEnd - headerSize);
+  std::span<const uint8_t> glyphs = d.subspan(headerSize, size_t(glyphEnd - headerSize));
   if (!(flags & 1)) return psfCodes(name, glyphs, count, width, height, nullptr);
   // Unicode table: per glyph, UTF-8 characters up to a byte 0xFF; from a
   // byte 0xFE on, sequences that this conversion does not use.
   std::vector<std::vector<uint32_t>> table(count);
-  size_t at = glyphEnd;
+  size_t at = size_t(glyphEnd);
   for (uint32_t g = 0; g < count; ++g) {
     bool sequences = false;
     for (;;) {
@@ -184,15 +186,18 @@ class BdfReader {
     std::vector<std::string> w = next();
     if (w.empty() || w[0] != "STARTFONT") bad("expected STARTFONT");
     bool haveBox = false;
-    int fbbW = 0, fbbH = 0, fbbX = 0, fbbY = 0;
+    int64_t fbbW = 0, fbbH = 0, fbbX = 0, fbbY = 0;
     std::vector<std::optional<Bitmap>> codes(layout::kCodes);
     for (;;) {
       w = next();
       if (w.empty()) fail(name_, "file ends without ENDFONT");
       if (w[0] == "FONTBOUNDINGBOX") {
         expectWords(w, 5);
-        fbbW = number(w[1]), fbbH = number(w[2]), fbbX = number(w[3]), fbbY = number(w[4]);
-        if (fbbW <= 0 || fbbW > int(layout::kMaxWidth))
+        fbbW = ranged(w[1], kOffsets, "FONTBOUNDINGBOX width");
+        fbbH = ranged(w[2], kOffsets, "FONTBOUNDINGBOX height");
+        fbbX = ranged(w[3], kOffsets, "FONTBOUNDINGBOX x offset");
+        fbbY = ranged(w[4], kOffsets, "FONTBOUNDINGBOX y offset");
+        if (fbbW <= 0 || fbbW > int64_t(layout::kMaxWidth))
           bad("glyph width " + std::to_string(fbbW) + " is not 1..24");
         if (fbbH <= 0 || fbbH > 255) bad("glyph height " + std::to_string(fbbH) + " is not 1..255");
         haveBox = true;
@@ -224,25 +229,34 @@ class BdfReader {
   void expectWords(const std::vector<std::string>& w, size_t n) {
     if (w.size() != n) bad(w[0] + " takes " + std::to_string(n - 1) + " numbers");
   }
-  int number(const std::string& s) {
-    size_t used = 0;
-    int v = 0;
-    try {
-      v = std::stoi(s, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used != s.size() || s.empty()) bad("bad number '" + s + "'");
+  // A decimal number as wide as int64_t holds.
+  int64_t number(const std::string& s) {
+    const char* from = s.data() + (s.size() > 1 && s[0] == '+' && s[1] != '-' ? 1 : 0);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(from, s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) bad("bad number '" + s + "'");
+    return v;
+  }
+  // Sizes and offsets are kept to these ranges, so that no sum or difference
+  // of them comes near the limits of the arithmetic placing a glyph.
+  struct Range {
+    int64_t lo, hi;
+  };
+  static constexpr Range kOffsets{-32768, 32767}, kSizes{0, 32767};
+  int64_t ranged(const std::string& s, Range r, const std::string& what) {
+    const int64_t v = number(s);
+    if (v < r.lo || v > r.hi)
+      bad(what + " " + s + " is not " + std::to_string(r.lo) + ".." + std::to_string(r.hi));
     return v;
   }
 
   // One glyph, from STARTCHAR (already read) to ENDCHAR.
-  void readChar(const std::string& charName, std::vector<std::optional<Bitmap>>& codes, int fbbW, int fbbH,
-                int fbbX, int fbbY) {
+  void readChar(const std::string& charName, std::vector<std::optional<Bitmap>>& codes, int64_t fbbW,
+                int64_t fbbH, int64_t fbbX, int64_t fbbY) {
     const std::string what = "glyph '" + charName + "'";
-    std::optional<int> encoding;
+    std::optional<int64_t> encoding;
     bool haveBox = false;
-    int w = 0, h = 0, x = 0, y = 0;
+    int64_t w = 0, h = 0, x = 0, y = 0;
     for (;;) {
       std::vector<std::string> words = next();
       if (words.empty()) fail(name_, "file ends inside " + what);
@@ -251,18 +265,20 @@ class BdfReader {
         encoding = number(words[1]);
       } else if (words[0] == "BBX") {
         expectWords(words, 5);
-        w = number(words[1]), h = number(words[2]), x = number(words[3]), y = number(words[4]);
-        if (w < 0 || h < 0) bad(what + " has a negative size");
+        w = ranged(words[1], kSizes, "BBX width");
+        h = ranged(words[2], kSizes, "BBX height");
+        x = ranged(words[3], kOffsets, "BBX x offset");
+        y = ranged(words[4], kOffsets, "BBX y offset");
         haveBox = true;
       } else if (words[0] == "BITMAP") {
         if (!encoding) bad(what + " has no ENCODING");
         if (!haveBox) bad(what + " has no BBX");
-        const int col = x - fbbX, top = (fbbH + fbbY) - (y + h);
+        const int64_t col = x - fbbX, top = (fbbH + fbbY) - (y + h);
         if (w > 0 && h > 0 && (col < 0 || col + w > fbbW || top < 0 || top + h > fbbH))
           bad(what + " does not fit in the FONTBOUNDINGBOX");
         const unsigned n = layout::rowBytes(uint16_t(fbbW)), hexDigits = 2 * ((unsigned(w) + 7) / 8);
         Bitmap b(size_t(fbbH) * n, 0);
-        for (int r = 0; r < h; ++r) {
+        for (int64_t r = 0; r < h; ++r) {
           std::vector<std::string> row = next();
           if (row.empty()) fail(name_, "file ends inside the bitmap of " + what);
           if (row[0] == "ENDCHAR")
@@ -271,17 +287,17 @@ class BdfReader {
               row[0].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             bad(what + ": bitmap row " + std::to_string(r) + " is not " + std::to_string(hexDigits) +
                 " hex digits");
-          for (int c = 0; c < w; ++c) {
+          for (int64_t c = 0; c < w; ++c) {
             int digit = std::stoi(row[0].substr(size_t(c / 4), 1), nullptr, 16);
             if (digit >> (3 - c % 4) & 1) {
-              unsigned px = unsigned(col + c);
+              const size_t px = size_t(col + c);
               b[size_t(top + r) * n + px / 8] |= uint8_t(0x80 >> (px % 8));
             }
           }
         }
         std::vector<std::string> end = next();
         if (end.empty() || end[0] != "ENDCHAR") bad(what + " has more bitmap rows than its BBX height " + std::to_string(h));
-        if (*encoding >= 0 && *encoding < int(layout::kCodes) && !codes[size_t(*encoding)])
+        if (*encoding >= 0 && *encoding < int64_t(layout::kCodes) && !codes[size_t(*encoding)])
           codes[size_t(*encoding)] = std::move(b);
         return;
       } else if (words[0] == "ENDCHAR") {
