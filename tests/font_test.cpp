@@ -211,14 +211,41 @@ TEST(FontConversion, FilesAreReadPlainOrGzipCompressed) {
   EXPECT_EQ(convertFontFile(dir.write("f.psf", std::string(font.begin(), font.end())).string()).bytes,
             convertFont(font, "x").bytes);
 
-  // A compressed file cut short, a missing file.
+  // A compressed file cut short (in its trailer or its data), or with a
+  // wrong CRC or length; a missing file.
   std::string packed;
   {
     std::ifstream in(gz, std::ios::binary);
     packed.assign(std::istreambuf_iterator<char>(in), {});
   }
-  std::filesystem::path cut = dir.write("cut.psf.gz", packed.substr(0, packed.size() - 12));
-  EXPECT_THROW(convertFontFile(cut.string()), FontError);
+  auto flipped = [&](size_t fromEnd) {
+    std::string s = packed;
+    s[s.size() - fromEnd] ^= 1;
+    return s;
+  };
+  const std::string early = "the compressed data ends early (cut short, or without its CRC and length trailer)";
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"no-length.gz", packed.substr(0, packed.size() - 4), early},
+      {"no-trailer.gz", packed.substr(0, packed.size() - 8), early},
+      {"cut.gz", packed.substr(0, packed.size() - 12), early},
+      {"header-only.gz", packed.substr(0, 10), early},
+      {"crc.gz", flipped(8), "corrupt compressed data (incorrect data check)"},
+      {"length.gz", flipped(4), "corrupt compressed data (incorrect length check)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.write(c.file, c.bytes).string();
+    try {
+      convertFontFile(path);
+      ADD_FAILURE() << c.file << " was accepted";
+    } catch (const FontError& e) {
+      EXPECT_EQ(std::string(e.what()), path + ": " + c.says);
+    }
+  }
   try {
     convertFontFile((dir.path() / "none.psf").string());
     ADD_FAILURE() << "a missing file was read";

@@ -326,24 +326,37 @@ DriverFont convertFont(std::span<const uint8_t> d, const std::string& name) {
 DriverFont convertFontFile(const std::string& path) {
   gzFile in = gzopen(path.c_str(), "rb");
   if (!in) throw FontError(path + ": cannot open the file");
+  // zlib's last error, without the file name it puts in front.
+  auto zlibError = [&](int& code) {
+    std::string why = gzerror(in, &code);
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    return why;
+  };
   std::vector<uint8_t> data;
   uint8_t buf[65536];
   for (;;) {
-    int got = gzread(in, buf, sizeof buf);
-    if (got < 0) {
-      int code = 0;
-      std::string why = gzerror(in, &code);
-      gzclose(in);
-      throw FontError(path + ": cannot read the file (" + why + ")");
+    // gzread answers 0, not -1, when the input ends inside a gzip stream
+    // (its data or its CRC and length trailer): gzerror tells that end from
+    // the true one.
+    const int got = gzread(in, buf, sizeof buf);
+    if (got > 0) {
+      data.insert(data.end(), buf, buf + got);
+      if (data.size() > (64u << 20)) {
+        gzclose(in);
+        throw FontError(path + ": larger than 64 MiB, not a console font");
+      }
+      continue;
     }
-    if (got == 0) break;
-    data.insert(data.end(), buf, buf + got);
-    if (data.size() > (64u << 20)) {
-      gzclose(in);
-      throw FontError(path + ": larger than 64 MiB, not a console font");
-    }
+    int code = Z_OK;
+    const std::string why = zlibError(code);
+    if (code == Z_OK) break;
+    gzclose(in);
+    if (code == Z_BUF_ERROR)
+      throw FontError(path + ": the compressed data ends early (cut short, or without its CRC and length trailer)");
+    if (code == Z_DATA_ERROR) throw FontError(path + ": corrupt compressed data (" + why + ")");
+    throw FontError(path + ": cannot read the file (" + why + ")");
   }
-  gzclose(in);
+  if (gzclose(in) != Z_OK) throw FontError(path + ": cannot read the file (closing it failed)");
   return convertFont(data, path);
 }
 
