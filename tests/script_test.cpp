@@ -260,6 +260,10 @@ TEST_F(ScriptTest, BadLinesStopTheRunNamingTheirLine) {
       {"dump 0xA000:0 4 no/such/dir/out.bin", "cannot write"},
       {"png 0 no/such/dir/out.png", "cannot write"},
       {"dac no/such/dir/palette.bin", "cannot write"},
+      // The device takes the open but no byte: only the close reports it.
+      {"dump 0xA000:0 4 /dev/full", "cannot write '/dev/full' (No space left on device)"},
+      {"dac /dev/full", "cannot write '/dev/full' (No space left on device)"},
+      {"png 0 /dev/full", "cannot write '/dev/full' (No space left on device)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "../scene/scene.h"
+#include "files.h"
 #include "png.h"
 
 namespace vga13 {
@@ -13,13 +13,6 @@ namespace {
 
 constexpr uint32_t kArenaFrom = linear(map::kScriptDataFirst, 0);
 constexpr uint32_t kArenaTo = linear(map::kHeapSegment, 0);
-
-void writeFile(const std::filesystem::path& path, const void* data, size_t size) {
-  std::ofstream o(path, std::ios::binary);
-  o.write(static_cast<const char*>(data), std::streamsize(size));
-  o.close();
-  if (!o) throw std::runtime_error("cannot write " + path.string());
-}
 
 }  // namespace
 
@@ -89,11 +82,11 @@ void renderDemoFiles(const std::string& folder, HostOptions options) {
   scene::drawScene(port);
   const std::filesystem::path dir(folder);
   std::filesystem::create_directories(dir);
-  writeFile(dir / "SCREEN.BIN", host.pageBytes(0).data(), 64000);
-  writeFile(dir / "DAC.BIN", host.dac().state().data(), 768);
+  writeFile(dir / "SCREEN.BIN", host.pageBytes(0));
+  writeFile(dir / "DAC.BIN", host.dac().state());
   const uint32_t sum = scene::soak(port, scene::kSoakSeed, scene::kSoakCalls);
   const std::string line = soakLine(scene::kSoakCalls, sum);
-  writeFile(dir / "SOAK.TXT", line.data(), line.size());
+  writeFile(dir / "SOAK.TXT", std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
 }
 
 }  // namespace vga13

@@ -1,7 +1,7 @@
 // vga13: runs scripts of driver calls and renders pages as PNG.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "../host/builtin_image.h"
 #include "../host/host.h"
 #include "demo.h"
+#include "files.h"
 #include "font.h"
 #include "soak.h"
 #include "../scene/scene.h"
@@ -51,10 +52,7 @@ bool parseCpu(const std::string& name, vga13::CpuKind& kind) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int runCommand(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return args.empty() ? 2 : 0;
@@ -127,24 +125,13 @@ int main(int argc, char** argv) {
     }
     if (cmd == "write-driver") {
       if (rest.size() != 1) return usage();
-      std::vector<uint8_t> file = vga13::builtinDriverFile();
-      std::ofstream o(rest[0], std::ios::binary);
-      o.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-      if (!o) {
-        std::cerr << "vga13: cannot write '" << rest[0] << "'\n";
-        return 1;
-      }
+      vga13::writeFile(rest[0], vga13::builtinDriverFile());
       return 0;
     }
     if (cmd == "font") {
       if (rest.size() != 2) return usage();
       vga13::DriverFont font = vga13::convertFontFile(rest[0]);
-      std::ofstream o(rest[1], std::ios::binary);
-      o.write(reinterpret_cast<const char*>(font.bytes.data()), std::streamsize(font.bytes.size()));
-      if (!o) {
-        std::cerr << "vga13: cannot write '" << rest[1] << "'\n";
-        return 1;
-      }
+      vga13::writeFile(rest[1], font.bytes);
       std::cout << "wrote " << rest[1] << ": width " << font.width << ", height " << font.height << ", "
                 << font.mapped << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";
       return 0;
@@ -155,4 +142,20 @@ int main(int argc, char** argv) {
     std::cerr << "vga13: " << e.what() << "\n";
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = runCommand(std::vector<std::string>(argv + 1, argv + argc));
+  // What was printed (through iostreams, or C's stdio as the soak does) is
+  // part of the result: a standard output that cannot take it (a full disk
+  // or device) fails the command.
+  errno = 0;
+  if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const std::string why = errno ? std::string(" (") + std::strerror(errno) + ")" : "";
+    std::cerr << "vga13: cannot write the standard output" << why << "\n";
+    return 1;
+  }
+  return status;
 }

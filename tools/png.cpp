@@ -2,9 +2,14 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "files.h"
 
 namespace vga13 {
 namespace {
@@ -19,13 +24,8 @@ struct File {
 [[noreturn]] void pngFail(png_structp, png_const_charp msg) { throw PngError(msg); }
 void pngWarn(png_structp, png_const_charp) {}
 
-}  // namespace
-
-void writePagePng(const std::string& path, std::span<const uint8_t> page,
-                  const std::array<uint8_t, 768>& dac) {
-  if (page.size() != 64000) throw PngError("a page is 64000 bytes");
-  File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) throw PngError("cannot write '" + path + "'");
+// Writes the PNG to an open file; libpng's errors come out as PngError.
+void writePng(std::FILE* f, std::span<const uint8_t> page, const std::array<uint8_t, 768>& dac) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Cleanup {
@@ -34,7 +34,7 @@ void writePagePng(const std::string& path, std::span<const uint8_t> page,
     ~Cleanup() { png_destroy_write_struct(p, i); }
   } cleanup{&png, &info};
   if (!info) throw PngError("out of memory");
-  png_init_io(png, file.f);
+  png_init_io(png, f);
   png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
@@ -47,7 +47,25 @@ void writePagePng(const std::string& path, std::span<const uint8_t> page,
   png_write_info(png, info);
   for (int y = 0; y < 200; ++y) png_write_row(png, page.data() + 320 * y);
   png_write_end(png, nullptr);
-  if (std::fflush(file.f) != 0) throw PngError("cannot write '" + path + "'");
+}
+
+}  // namespace
+
+void writePagePng(const std::string& path, std::span<const uint8_t> page,
+                  const std::array<uint8_t, 768>& dac) {
+  if (page.size() != 64000) throw PngError("a page is 64000 bytes");
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) throw PngError(cannotWrite(path, std::strerror(errno)));
+  // libpng reports a short fwrite only as "Write Error": the system's reason
+  // is added. What stays in the buffer is checked by the flush and the close.
+  errno = 0;
+  try {
+    writePng(file.f, page, dac);
+  } catch (const PngError& e) {
+    throw PngError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
+  }
+  if (std::fflush(file.f) != 0) throw PngError(cannotWrite(path, std::strerror(errno)));
+  if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw PngError(cannotWrite(path, std::strerror(errno)));
 }
 
 IndexedImage readIndexedPng(const std::string& path) {

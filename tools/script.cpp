@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "files.h"
 #include "png.h"
 
 namespace vga13 {
@@ -184,10 +185,7 @@ void ScriptRunner::runLine(const std::string& line) {
     expectCount(w, 4, "dump SEG:OFF COUNT FILE");
     FarPointer at = address(w[1]);
     uint16_t count = number(w[2]);
-    auto bytes = mem.range(checkedRange(at, count), count);
-    std::ofstream o(resolve(w[3]), std::ios::binary);
-    o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!o) throw BadLine("cannot write '" + resolve(w[3]).string() + "'");
+    writeFile(resolve(w[3]), mem.range(checkedRange(at, count), count));
   } else if (cmd == "png") {
     expectCount(w, 3, "png N FILE");
     uint16_t n = number(w[1]);
@@ -206,10 +204,7 @@ void ScriptRunner::runLine(const std::string& line) {
     host_.setPalette(kPaletteAt, 0, 255);
   } else if (cmd == "dac") {
     expectCount(w, 2, "dac FILE");
-    std::ofstream o(resolve(w[1]), std::ios::binary);
-    const auto& s = host_.dac().state();
-    o.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size()));
-    if (!o) throw BadLine("cannot write '" + resolve(w[1]).string() + "'");
+    writeFile(resolve(w[1]), host_.dac().state());
   } else {
     throw BadLine("unknown command '" + cmd + "'");
   }

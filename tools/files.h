@@ -1,0 +1,26 @@
+// The tools' output files: a file is reported written only when its open,
+// write and close all succeeded.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace vga13 {
+
+// An output file that could not be written; the message names it and says
+// why.
+struct WriteError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "cannot write 'PATH' (WHY)".
+std::string cannotWrite(const std::filesystem::path& path, const std::string& why);
+
+// Writes the bytes to the file, checking the open, the write and the close
+// (where a full disk or device often first shows). Throws WriteError.
+void writeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+}  // namespace vga13
