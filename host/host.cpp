@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,9 +15,15 @@ namespace vga13 {
 namespace {
 
 std::vector<uint8_t> readFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw DriverError(path + ": is a folder, not a driver file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DriverError("cannot open driver file '" + path + "'");
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  try {
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {  // the stream's read error
+    throw DriverError("cannot read driver file '" + path + "'");
+  }
 }
 
 }  // namespace

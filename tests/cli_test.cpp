@@ -1,6 +1,6 @@
-// The vga13 command itself: every command whose output cannot be written
-// fails with a message naming the file and exit status 1, and claims no
-// success.
+// The vga13 command itself: every command whose output cannot be written,
+// or that is given a folder where a file belongs, fails with a message naming
+// the file and exit status 1, and claims no success.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -70,6 +70,31 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
   }
+}
+
+TEST(Cli, AFolderWhereAFileBelongsIsAnError) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "d");
+  dir.write("calls.vs", std::string("call ZeroQuery\n"));
+  dir.write("plain", std::string("a file"));
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"run d", "vga13: d: is a folder, not a script\n"},
+      {"run --driver d calls.vs", "vga13: d: is a folder, not a driver file\n"},
+      {"font d out.fnt", "vga13: d: is a folder, not a font file\n"},
+      {"demo --batch plain", "vga13: cannot make the folder 'plain' (Not a directory)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.says);
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.fnt"));
 }
 
 }  // namespace

@@ -396,13 +396,18 @@ TEST(DriverFile, FilesThatAreNotDriversAreRefusedSayingWhatIsWrong) {
   }
 }
 
-TEST(DriverFile, MissingFileIsNamed) {
+TEST(DriverFile, MissingFileOrFolderIsNamed) {
   test::TempDir dir;
-  HostOptions options;
-  options.driverFile = (dir / "absent.bin").string();
-  std::string msg = messageOf<DriverError>([&] { Host host(options); });
-  EXPECT_NE(msg.find("cannot open driver file '" + options.driverFile + "'"), std::string::npos)
-      << msg;
+  const std::string absent = (dir / "absent.bin").string(), folder = dir.path().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {absent, "cannot open driver file '" + absent + "'"},
+      {folder, folder + ": is a folder, not a driver file"},
+  };
+  for (const auto& [file, says] : cases) {
+    HostOptions options;
+    options.driverFile = file;
+    EXPECT_EQ(messageOf<DriverError>([&] { Host host(options); }), says);
+  }
 }
 
 TEST(DriverFile, EveryTruncationIsRefused) {

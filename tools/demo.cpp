@@ -81,7 +81,9 @@ void renderDemoFiles(const std::string& folder, HostOptions options) {
   ScenePort port(host);
   scene::drawScene(port);
   const std::filesystem::path dir(folder);
-  std::filesystem::create_directories(dir);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw WriteError("cannot make the folder '" + folder + "' (" + ec.message() + ")");
   writeFile(dir / "SCREEN.BIN", host.pageBytes(0));
   writeFile(dir / "DAC.BIN", host.dac().state());
   const uint32_t sum = scene::soak(port, scene::kSoakSeed, scene::kSoakCalls);

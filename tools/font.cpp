@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -324,6 +325,8 @@ DriverFont convertFont(std::span<const uint8_t> d, const std::string& name) {
 }
 
 DriverFont convertFontFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw FontError(path + ": is a folder, not a font file");
   gzFile in = gzopen(path.c_str(), "rb");
   if (!in) throw FontError(path + ": cannot open the file");
   // zlib's last error, without the file name it puts in front.

@@ -226,6 +226,8 @@ void ScriptRunner::run(std::istream& in, const std::string& name) {
 }
 
 void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(script, ec)) throw ScriptError(script.string(), 0, "is a folder, not a script");
   std::ifstream in(script);
   if (!in) throw ScriptError(script.string(), 0, "cannot open script");
   ScriptRunner runner(host, out, script.parent_path());

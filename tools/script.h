@@ -11,11 +11,17 @@
 
 namespace vga13 {
 
-// A script error: where (script name and line) and what.
+// A script error: where (script name and line; line 0, for the script as a
+// whole, is left out of the message) and what.
 struct ScriptError : std::runtime_error {
   ScriptError(const std::string& where, unsigned line, const std::string& what)
-      : std::runtime_error(where + ":" + std::to_string(line) + ": " + what), line(line) {}
+      : std::runtime_error(place(where, line) + ": " + what), line(line) {}
   unsigned line;
+
+ private:
+  static std::string place(const std::string& where, unsigned line) {
+    return line ? where + ":" + std::to_string(line) : where;
+  }
 };
 
 class ScriptRunner {
