@@ -3,9 +3,11 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "offset_check.h"
 
@@ -30,6 +32,7 @@ struct UnicornCpu::Impl {
   std::unique_ptr<OffsetCheck> strict;
   std::set<uint32_t> hooked;  // host routine addresses with a code hook
   std::string fault;  // set by hooks when the run must stop
+  std::exception_ptr thrown;  // what a hook's host code threw
   uint64_t* counted = nullptr;
 
   Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret)
@@ -45,21 +48,39 @@ struct UnicornCpu::Impl {
   }
   void setReg(int id, uint32_t v) { uc_reg_write(uc, id, &v); }
 
+  // Hooks run inside the emulator's C code, which no exception may cross:
+  // the first one the host's code throws is kept, the emulator stopped, and
+  // farCall rethrows it once the emulator has returned.
+  template <class F>
+  void guarded(F&& f) {
+    try {
+      f();
+    } catch (...) {
+      if (!thrown) thrown = std::current_exception();
+      uc_emu_stop(uc);
+    }
+  }
+
   static void onOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
     auto* impl = static_cast<Impl*>(self);
-    for (int i = 0; i < size; ++i) impl->ports.out(uint16_t(port + i), uint8_t(value >> (8 * i)));
+    impl->guarded([&] {
+      for (int i = 0; i < size; ++i) impl->ports.out(uint16_t(port + i), uint8_t(value >> (8 * i)));
+    });
   }
 
   static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
                          void* self) {
     auto* impl = static_cast<Impl*>(self);
-    if (!impl->fault.empty()) return false;  // the first fault is the one to report
-    uint32_t cs = 0, ip = 0;
-    uc_reg_read(uc, UC_X86_REG_CS, &cs);
-    uc_reg_read(uc, UC_X86_REG_IP, &ip);
-    const char* kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
-    impl->fault = std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at linear 0x" +
-                  hex(uint32_t(address), 6) + " (code at " + hex(cs, 4) + ":" + hex(ip, 4) + ")";
+    if (!impl->fault.empty() || impl->thrown) return false;  // the first fault is the one to report
+    impl->guarded([&] {
+      uint32_t cs = 0, ip = 0;
+      uc_reg_read(uc, UC_X86_REG_CS, &cs);
+      uc_reg_read(uc, UC_X86_REG_IP, &ip);
+      const char* kind =
+          type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
+      impl->fault = std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at linear 0x" +
+                    hex(uint32_t(address), 6) + " (code at " + hex(cs, 4) + ":" + hex(ip, 4) + ")";
+    });
     return false;
   }
 
@@ -68,21 +89,25 @@ struct UnicornCpu::Impl {
   static void onCode(uc_engine*, uint64_t address, uint32_t, void* self) {
     auto* impl = static_cast<Impl*>(self);
     auto it = impl->routines.all().find(uint32_t(address));
-    if (it == impl->routines.all().end()) return;
-    Regs r = impl->readRegs();
-    it->second(r);
-    impl->setReg(UC_X86_REG_AX, r.ax);
-    impl->setReg(UC_X86_REG_BX, r.bx);
-    impl->setReg(UC_X86_REG_CX, r.cx);
-    impl->setReg(UC_X86_REG_DX, r.dx);
+    if (it == impl->routines.all().end() || impl->thrown) return;
+    impl->guarded([&] {
+      Regs r = impl->readRegs();
+      it->second(r);
+      impl->setReg(UC_X86_REG_AX, r.ax);
+      impl->setReg(UC_X86_REG_BX, r.bx);
+      impl->setReg(UC_X86_REG_CX, r.cx);
+      impl->setReg(UC_X86_REG_DX, r.dx);
+    });
   }
 
   static void onStrict(uc_engine* uc, uint64_t address, uint32_t, void* self) {
     auto* impl = static_cast<Impl*>(self);
-    if (!impl->fault.empty()) return;
-    if (!impl->strict->check(uc, uint32_t(address), impl->mem.data() + address, AddressSpace::size() - address,
-                             impl->fault))
-      uc_emu_stop(uc);
+    if (!impl->fault.empty() || impl->thrown) return;
+    impl->guarded([&] {
+      if (!impl->strict->check(uc, uint32_t(address), impl->mem.data() + address,
+                               AddressSpace::size() - address, impl->fault))
+        uc_emu_stop(uc);
+    });
   }
 
   static void onCount(uc_engine*, uint64_t, uint32_t, void* self) { ++*static_cast<Impl*>(self)->counted; }
@@ -201,8 +226,10 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   m.setReg(UC_X86_REG_CS, seg);
   m.setReg(UC_X86_REG_EIP, off);
   m.fault.clear();
+  m.thrown = nullptr;
   uint64_t start = linear(seg, off);
   uc_err err = uc_emu_start(m.uc, start, m.ret.linear(), 0, budget_);
+  if (m.thrown) std::rethrow_exception(std::exchange(m.thrown, nullptr));
   Regs out = m.readRegs();
   uint32_t pc = linear(out.cs, out.ip);
   std::string at = hex(out.cs, 4) + ":" + hex(out.ip, 4);

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
 #include "host/host.h"
+#include "host/memory_map.h"
 #include "machine/native_cpu.h"
 #include "machine/unicorn_cpu.h"
 
@@ -344,6 +346,41 @@ TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
     results.push_back(seg);
   }
   EXPECT_EQ(results[0], results[1]);
+}
+
+// A host routine that throws, here AllocBlock called by a grab: the exception
+// reaches the host's caller as it was thrown (it must not cross the
+// emulator's C code or the driver's code built without exceptions), and the
+// host works on.
+TEST(BothCpus, AHostRoutineThatThrowsReachesTheCaller) {
+  struct HeapOnFire : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    SCOPED_TRACE(cpuKindName(kind));
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    bool fire = true;
+    host.routines().add(map::kAllocBlock, [&](Regs& r) {
+      if (fire) {
+        fire = false;
+        throw HeapOnFire("heap on fire");
+      }
+      r.ax = r.dx = 0;  // no memory
+    });
+    try {
+      host.grabPackedSprite(0, 0, 1, 1);
+      ADD_FAILURE() << "no exception";
+    } catch (const HeapOnFire& e) {
+      EXPECT_STREQ(e.what(), "heap on fire");
+    }
+    EXPECT_EQ(host.grabPackedSprite(0, 0, 1, 1), FarPointer{});  // the routine's null answer
+    host.fillRect(0, 0, 3, 3, 9);
+    EXPECT_EQ(host.getPixel(3, 3), 9);
+  }
 }
 
 }  // namespace
