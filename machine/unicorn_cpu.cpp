@@ -220,6 +220,14 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
 
   Regs r = regs;
   r.sp = uint16_t(r.sp - 4);
+  // The emulator's far return adds 2 to the linear address of the return
+  // offset to read the segment, without wrapping at the end of the stack
+  // segment: a return address across that end sends the call astray.
+  if (r.sp > 0xFFFC)
+    throw CpuError("far call of " + hex(seg, 4) + ":" + hex(off, 4) + " with SS:SP = " + hex(regs.ss, 4) + ":" +
+                   hex(regs.sp, 4) + " refused: its return address (" + hex(regs.ss, 4) + ":" + hex(r.sp, 4) +
+                   ".." + hex(regs.ss, 4) + ":" + hex(uint16_t(r.sp + 3), 4) +
+                   ") straddles the end of the stack segment, which the emulated CPU's far return does not wrap");
   m.mem.wr16(r.ss, r.sp, m.ret.off);
   m.mem.wr16(r.ss, uint16_t(r.sp + 2), m.ret.seg);
   m.writeRegs(r);

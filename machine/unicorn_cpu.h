@@ -18,6 +18,9 @@ class UnicornCpu : public Cpu {
   ~UnicornCpu() override;
   const char* name() const override { return "real16"; }
   void driverLoaded(uint16_t segment) override;
+  // Also refuses, with a CpuError and before running anything, a call whose
+  // return address would straddle the end of the stack segment (SP 1..3 at
+  // the call): the emulator's far return does not wrap there.
   void farCall(Regs& regs, uint16_t seg, uint16_t off) override;
 
   // Drops every translated block, so that code the host rewrites is seen.

@@ -348,6 +348,42 @@ TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
   EXPECT_EQ(results[0], results[1]);
 }
 
+// A far call whose 4-byte return address straddles the end of the stack
+// segment (SP 1..3 at the call): the native CPU runs it as a 386 would; the
+// emulated CPU's far return would read the return segment past the
+// segment's end instead of wrapping and run away, so it refuses the call with
+// an error before running anything. Either way the host works on.
+TEST(BothCpus, AReturnAddressAcrossTheStackSegmentEnd) {
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    const Regs usual = host.callRegs();
+    for (uint16_t sp : {0, 1, 2, 3, 4}) {
+      SCOPED_TRACE(std::string(cpuKindName(kind)) + " SP " + std::to_string(sp));
+      std::fill(host.pageBytes(0).begin(), host.pageBytes(0).end(), 5);
+      host.callRegs().ss = 0x7000;
+      host.callRegs().sp = sp;
+      const bool refused = kind == CpuKind::Real16 && sp >= 1 && sp <= 3;
+      try {
+        host.clearPage();
+        EXPECT_FALSE(refused) << "no error";
+        EXPECT_EQ(std::count(host.pageBytes(0).begin(), host.pageBytes(0).end(), 0), 64000);
+      } catch (const CpuError& e) {
+        EXPECT_TRUE(refused) << e.what();
+        EXPECT_NE(std::string(e.what()).find("straddles the end of the stack segment"), std::string::npos)
+            << e.what();
+        EXPECT_EQ(std::count(host.pageBytes(0).begin(), host.pageBytes(0).end(), 5), 64000);
+      }
+      host.callRegs() = usual;
+      host.putPixel(1, 1, 7);
+      EXPECT_EQ(host.getPixel(1, 1), 7);
+    }
+  }
+}
+
 // A host routine that throws, here AllocBlock called by a grab: the exception
 // reaches the host's caller as it was thrown (it must not cross the
 // emulator's C code or the driver's code built without exceptions), and the
