@@ -28,8 +28,12 @@ struct UnicornCpu::Impl {
   PortSink& ports;
   FarPointer ret;
   uc_engine* uc = nullptr;
-  uc_hook outHook = 0, unmappedHook = 0, countHook = 0, strictHook = 0;
+  uc_hook outHook = 0, unmappedHook = 0, countHook = 0, strictHook = 0, translationHook = 0;
+  bool counting = false, strictOn = false;
   std::unique_ptr<OffsetCheck> strict;
+  // Blocks translated by this emulator instance; see kTranslationLimit.
+  uint64_t translations = 0;
+  bool translationLimitHit = false;
   std::set<uint32_t> hooked;  // host routine addresses with a code hook
   std::string fault;  // set by hooks when the run must stop
   std::exception_ptr thrown;  // what a hook's host code threw
@@ -37,6 +41,36 @@ struct UnicornCpu::Impl {
 
   Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret)
       : mem(m), routines(r), ports(p), ret(ret) {}
+
+  // Starts an emulator instance with the hooks the CPU's settings ask for.
+  void open() {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc), "cannot start the emulated CPU");
+    // The whole address space, mapped over the host's buffer. Accesses beyond
+    // it (32-bit offsets above 0xFFFF can reach there) fault through the
+    // unmapped-access hook. No read hooks are installed: they upset far
+    // returns in this emulator.
+    check(uc_mem_map_ptr(uc, 0, AddressSpace::size(), UC_PROT_ALL, mem.data()), "cannot map memory");
+    check(uc_hook_add(uc, &outHook, UC_HOOK_INSN, reinterpret_cast<void*>(&onOut), this, 1, 0, UC_X86_INS_OUT),
+          "cannot hook port output");
+    check(uc_hook_add(uc, &unmappedHook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&onUnmapped), this, 1, 0),
+          "cannot hook unmapped accesses");
+    check(uc_hook_add(uc, &translationHook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&onTranslation),
+                      this, 1, 0),
+          "cannot hook code translation");
+    if (counting)
+      check(uc_hook_add(uc, &countHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCount), this, 1, 0),
+            "cannot hook instructions");
+    if (strictOn)
+      check(uc_hook_add(uc, &strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onStrict), this, 1, 0),
+            "cannot hook instructions");
+    translations = 0;
+  }
+  void close() {
+    if (uc) uc_close(uc);
+    uc = nullptr;
+    countHook = strictHook = 0;
+    hooked.clear();
+  }
 
   void check(uc_err err, const char* what) {
     if (err != UC_ERR_OK) throw CpuError(std::string(what) + ": " + uc_strerror(err));
@@ -112,6 +146,15 @@ struct UnicornCpu::Impl {
 
   static void onCount(uc_engine*, uint64_t, uint32_t, void* self) { ++*static_cast<Impl*>(self)->counted; }
 
+  // Called each time the emulator translates a block (all but an instance's
+  // first).
+  static void onTranslation(uc_engine* uc, uc_tb*, uc_tb*, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    if (++impl->translations < kTranslationLimit || impl->translationLimitHit) return;
+    impl->translationLimitHit = true;
+    uc_emu_stop(uc);
+  }
+
   Regs readRegs() {
     Regs r;
     r.ax = uint16_t(reg(UC_X86_REG_AX));
@@ -154,25 +197,11 @@ struct UnicornCpu::Impl {
 
 UnicornCpu::UnicornCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports, FarPointer returnAddress)
     : impl_(std::make_unique<Impl>(mem, routines, ports, returnAddress)) {
-  Impl& m = *impl_;
-  m.counted = &counted_;
-  m.check(uc_open(UC_ARCH_X86, UC_MODE_16, &m.uc), "cannot start the emulated CPU");
-  // The whole address space, mapped over the host's buffer. Accesses beyond
-  // it (32-bit offsets above 0xFFFF can reach there) fault through the
-  // unmapped-access hook. No read hooks are installed: they upset far
-  // returns in this emulator.
-  m.check(uc_mem_map_ptr(m.uc, 0, AddressSpace::size(), UC_PROT_ALL, mem.data()), "cannot map memory");
-  m.check(uc_hook_add(m.uc, &m.outHook, UC_HOOK_INSN, reinterpret_cast<void*>(&Impl::onOut), &m, 1, 0,
-                      UC_X86_INS_OUT),
-          "cannot hook port output");
-  m.check(uc_hook_add(m.uc, &m.unmappedHook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Impl::onUnmapped),
-                      &m, 1, 0),
-          "cannot hook unmapped accesses");
+  impl_->counted = &counted_;
+  impl_->open();
 }
 
-UnicornCpu::~UnicornCpu() {
-  if (impl_->uc) uc_close(impl_->uc);
-}
+UnicornCpu::~UnicornCpu() { impl_->close(); }
 
 void UnicornCpu::flushCode() {
   uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size());
@@ -183,6 +212,7 @@ void UnicornCpu::driverLoaded(uint16_t) { flushCode(); }
 
 void UnicornCpu::setCounting(bool on) {
   Impl& m = *impl_;
+  m.counting = on;
   if (on && !m.countHook) {
     m.check(uc_hook_add(m.uc, &m.countHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCount), &m, 1, 0),
             "cannot hook instructions");
@@ -195,8 +225,9 @@ void UnicornCpu::setCounting(bool on) {
 
 void UnicornCpu::setStrict(bool on) {
   Impl& m = *impl_;
+  if (on && !m.strict) m.strict = std::make_unique<OffsetCheck>();
+  m.strictOn = on;
   if (on && !m.strictHook) {
-    if (!m.strict) m.strict = std::make_unique<OffsetCheck>();
     m.strict->flush();
     m.check(uc_hook_add(m.uc, &m.strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onStrict), &m, 1, 0),
             "cannot hook instructions");
@@ -209,6 +240,10 @@ void UnicornCpu::setStrict(bool on) {
 
 void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   Impl& m = *impl_;
+  if (m.translations >= kRenewAfter) {  // a fresh instance, its code buffer empty
+    m.close();
+    m.open();
+  }
   // The host may have added routines since the last call.
   for (const auto& [at, routine] : m.routines.all()) {
     if (m.hooked.count(at)) continue;
@@ -235,6 +270,7 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   m.setReg(UC_X86_REG_EIP, off);
   m.fault.clear();
   m.thrown = nullptr;
+  m.translationLimitHit = false;
   uint64_t start = linear(seg, off);
   uc_err err = uc_emu_start(m.uc, start, m.ret.linear(), 0, budget_);
   if (m.thrown) std::rethrow_exception(std::exchange(m.thrown, nullptr));
@@ -243,6 +279,11 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   std::string at = hex(out.cs, 4) + ":" + hex(out.ip, 4);
   if (!m.fault.empty()) throw CpuError("emulated CPU stopped: " + m.fault);
   if (err != UC_ERR_OK) throw CpuError(std::string("emulated CPU stopped at ") + at + ": " + uc_strerror(err));
+  if (m.translationLimitHit)
+    throw CpuError("call of " + hex(seg, 4) + ":" + hex(off, 4) + " stopped at " + at + " after " +
+                   std::to_string(kTranslationLimit) +
+                   " code translations, the most one emulator instance makes safely (code that keeps "
+                   "rewriting itself, or a runaway)");
   if (pc != m.ret.linear())
     throw CpuError("call of " + hex(seg, 4) + ":" + hex(off, 4) + " did not return within " +
                    std::to_string(budget_) + " instructions (stopped at " + at + ")");

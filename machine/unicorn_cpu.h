@@ -36,6 +36,19 @@ class UnicornCpu : public Cpu {
   // offset (machine/offset_check.h). Slows the CPU down.
   void setStrict(bool on);
 
+  // The emulator (Unicorn 2.0.1) translates code into a 1 GiB buffer; when
+  // that buffer fills for the first time it starts over without dropping
+  // the blocks it holds, and the next write to translated code crashes the
+  // process. Code that keeps rewriting itself (a runaway into low memory
+  // does) fills it within seconds. A block takes at most about 150 KiB
+  // there (64 KiB of code, its slow paths and its search data), so an
+  // instance is used for at most kTranslationLimit translations, under
+  // 600 MiB: a call that reaches the limit stops with a CpuError, and a call
+  // starts on a fresh instance once kRenewAfter have been made. Calls of the
+  // driver make at most about 80 translations each.
+  static constexpr uint64_t kTranslationLimit = 4096;
+  static constexpr uint64_t kRenewAfter = 1024;
+
   struct Impl;
 
  private:

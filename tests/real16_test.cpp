@@ -123,6 +123,29 @@ TEST(EmulatedCpu, FaultsAndHangsAreReportedAsErrors) {
   }
 }
 
+// Code that keeps rewriting the block it runs makes the emulator translate
+// that block again at every pass. Past the translations one emulator
+// instance can hold, the call stops with an error, and the CPU works on with
+// a fresh instance.
+TEST(EmulatedCpu, CodeThatKeepsRewritingItselfStopsWithAnError) {
+  Bare b;
+  // 2000:0000: mov byte cs:[0], 0x2E (its own first byte, unchanged); 100 nops; jmp 0000
+  std::vector<uint8_t> code = {0x2E, 0xC6, 0x06, 0x00, 0x00, 0x2E};
+  code.insert(code.end(), 100, 0x90);
+  code.push_back(0xEB);
+  code.push_back(uint8_t(-int(code.size() + 1)));
+  b.code(0x2000, 0, code);
+  try {
+    b.cpu.farCall(b.regs, 0x2000, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const CpuError& e) {
+    EXPECT_NE(std::string(e.what()).find("code translations"), std::string::npos) << e.what();
+  }
+  b.code(0x3000, 0, {0xB8, 0x07, 0x00, 0xCB});  // mov ax, 7; retf
+  b.cpu.farCall(b.regs, 0x3000, 0);
+  EXPECT_EQ(b.regs.ax, 7);
+}
+
 // Strict mode checks each access as a 386 in real mode does: the offset (cut
 // to 16 bits under 16-bit addressing, all 32 bits under 32-bit addressing)
 // plus the size minus 1 must stay at or below FFFFh. A faulting instruction
