@@ -2,11 +2,14 @@
 
 #include <unicorn/unicorn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "offset_check.h"
@@ -19,6 +22,72 @@ std::string hex(uint32_t v, int digits) {
   std::snprintf(buf, sizeof buf, "%0*X", digits, v);
   return buf;
 }
+
+std::string duration(std::chrono::microseconds t) {
+  return t.count() % 1000 == 0 ? std::to_string(t.count() / 1000) + " ms" : std::to_string(t.count()) + " us";
+}
+
+// Stops the emulator when a call runs past its time budget. One thread for
+// the CPU's life, woken only when a call's deadline comes before the one it
+// sleeps until: a call costs two mutex locks. (uc_emu_start's own timeout
+// starts and joins a thread for every call, about 0.37 ms a call.)
+class Watchdog {
+ public:
+  ~Watchdog() { stop(); }
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void begin(uc_engine* uc, std::chrono::microseconds budget) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+    std::lock_guard lock(mutex_);
+    uc_ = uc;
+    const Clock::time_point now = Clock::now();
+    deadline_ = budget < Clock::time_point::max() - now ? now + budget : Clock::time_point::max();
+    running_ = true;
+    if (deadline_ < sleepUntil_) wake_.notify_one();
+  }
+  // Whether the watchdog stopped the call.
+  bool end() {
+    if (!thread_.joinable()) return false;
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    return std::exchange(fired_, false);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+      if (!running_) {
+        sleepUntil_ = Clock::time_point::max();
+        wake_.wait(lock);
+      } else if (Clock::now() < deadline_) {
+        sleepUntil_ = deadline_;
+        wake_.wait_until(lock, sleepUntil_);
+      } else {
+        // Again every millisecond until the call ends: a stop that lands
+        // before the emulator has started is lost.
+        fired_ = true;
+        uc_emu_stop(uc_);
+        sleepUntil_ = Clock::now() + std::chrono::milliseconds(1);
+        wake_.wait_until(lock, sleepUntil_);
+      }
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+  uc_engine* uc_ = nullptr;  // of the call under way
+  Clock::time_point deadline_, sleepUntil_ = Clock::time_point::max();
+  bool running_ = false, fired_ = false, quit_ = false;
+};
 
 }  // namespace
 
@@ -38,6 +107,7 @@ struct UnicornCpu::Impl {
   std::string fault;  // set by hooks when the run must stop
   std::exception_ptr thrown;  // what a hook's host code threw
   uint64_t* counted = nullptr;
+  Watchdog watchdog;
 
   Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret)
       : mem(m), routines(r), ports(p), ret(ret) {}
@@ -201,7 +271,10 @@ UnicornCpu::UnicornCpu(AddressSpace& mem, HostRoutines& routines, PortSink& port
   impl_->open();
 }
 
-UnicornCpu::~UnicornCpu() { impl_->close(); }
+UnicornCpu::~UnicornCpu() {
+  impl_->watchdog.stop();
+  impl_->close();
+}
 
 void UnicornCpu::flushCode() {
   uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size());
@@ -272,7 +345,9 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   m.thrown = nullptr;
   m.translationLimitHit = false;
   uint64_t start = linear(seg, off);
+  if (timeBudget_.count() > 0) m.watchdog.begin(m.uc, timeBudget_);
   uc_err err = uc_emu_start(m.uc, start, m.ret.linear(), 0, budget_);
+  const bool timedOut = m.watchdog.end();
   if (m.thrown) std::rethrow_exception(std::exchange(m.thrown, nullptr));
   Regs out = m.readRegs();
   uint32_t pc = linear(out.cs, out.ip);
@@ -285,8 +360,10 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
                    " code translations, the most one emulator instance makes safely (code that keeps "
                    "rewriting itself, or a runaway)");
   if (pc != m.ret.linear())
-    throw CpuError("call of " + hex(seg, 4) + ":" + hex(off, 4) + " did not return within " +
-                   std::to_string(budget_) + " instructions (stopped at " + at + ")");
+    throw CpuError("call of " + hex(seg, 4) + ":" + hex(off, 4) + " did not return within its " +
+                   (timedOut ? "time budget of " + duration(timeBudget_)
+                             : "budget of " + std::to_string(budget_) + " instructions") +
+                   " (stopped at " + at + ")");
   regs = out;  // CS:IP now the return address, as after a far return
 }
 

@@ -2,6 +2,7 @@
 // in real mode, over the same address space.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -25,8 +26,12 @@ class UnicornCpu : public Cpu {
 
   // Drops every translated block, so that code the host rewrites is seen.
   void flushCode();
-  // Instructions each call may execute before it counts as hung.
+  // What each call may take before it counts as hung and stops with a
+  // CpuError naming the limit: instructions executed (200 million by
+  // default, which a runaway takes 15-60 s to reach) and time (5 s by
+  // default, watched by a thread of the CPU's own). 0: no limit.
   void setInstructionBudget(uint64_t n) { budget_ = n; }
+  void setTimeBudget(std::chrono::microseconds t) { timeBudget_ = t; }
   // Counts the instructions of the following calls (slows them down).
   void setCounting(bool on);
   uint64_t instructionsCounted() const { return counted_; }
@@ -54,6 +59,7 @@ class UnicornCpu : public Cpu {
  private:
   std::unique_ptr<Impl> impl_;
   uint64_t budget_ = 200'000'000;
+  std::chrono::microseconds timeBudget_ = std::chrono::seconds(5);
   uint64_t counted_ = 0;
 };
 

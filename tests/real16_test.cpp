@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +345,63 @@ TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {
   Host host(o);
   EXPECT_THROW(host.clearPage(), CpuError);
   // The host is still usable afterwards.
+  host.putPixel(1, 1, 7);
+  EXPECT_EQ(host.getPixel(1, 1), 7);
+}
+
+// A driver file whose EntryQuery runs away: the call ends in a CpuError that
+// names the limit that stopped it, and the process lives on.
+TEST_F(DriverFileTest, ARunawayEntryQueryEndsInACpuError) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  const MzFile mz = builtinDriver();
+  // EntryQuery's stub, where the image's first jump leads: push 0; jmp to the glue.
+  const uint16_t stub = uint16_t(3 + (mz.image[1] | mz.image[2] << 8));
+  ASSERT_EQ(mz.image[stub + 2], 0xE9);
+  struct Case {
+    const char* what;
+    uint16_t at;  // image offset of the patch
+    std::vector<uint8_t> patch;
+    uint64_t instructions;  // 0: no limit
+    microseconds time;      // 0: no limit
+    const char* message;    // nullptr: any
+  };
+  const uint16_t loop = uint16_t(stub + 2);
+  const Case cases[] = {
+      {"an endless loop, no instruction budget", stub, {0xEB, 0xFE}, 0, milliseconds(20),
+       "did not return within its time budget of 20 ms"},
+      {"an endless loop, no time budget", stub, {0xEB, 0xFE}, 1'000'000, microseconds(0),
+       "did not return within its budget of 1000000 instructions"},
+      // After the push: mov byte cs:[loop], 0x2E (its own first byte, unchanged); jmp loop
+      {"a loop that rewrites its own code, the usual budgets", loop,
+       {0x2E, 0xC6, 0x06, uint8_t(loop), uint8_t(loop >> 8), 0x2E, 0xEB, 0xF8}, 200'000'000, std::chrono::seconds(5),
+       "after 4096 code translations"},
+  };
+  std::vector<uint8_t> original = builtinDriverFile();
+  const size_t header = size_t(original[8] | original[9] << 8) * 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = original;
+    std::copy(c.patch.begin(), c.patch.end(), file.begin() + ptrdiff_t(header + c.at));
+    HostOptions o;
+    o.cpu = CpuKind::Real16;
+    o.bind = false;
+    o.driverFile = write(file).string();
+    Host host(o);
+    auto& cpu = static_cast<UnicornCpu&>(host.cpu());
+    cpu.setInstructionBudget(c.instructions);
+    cpu.setTimeBudget(c.time);
+    try {
+      host.entryQuery();
+      ADD_FAILURE() << "no error";
+    } catch (const CpuError& e) {
+      if (c.message) EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  HostOptions o;
+  o.cpu = CpuKind::Real16;
+  Host host(o);
+  host.setCurrentPage(0);
   host.putPixel(1, 1, 7);
   EXPECT_EQ(host.getPixel(1, 1), 7);
 }
