@@ -50,7 +50,9 @@ class UnicornCpu : public Cpu {
   // instance is used for at most kTranslationLimit translations, under
   // 600 MiB: a call that reaches the limit stops with a CpuError, and a call
   // starts on a fresh instance once kRenewAfter have been made. Calls of the
-  // driver make at most about 80 translations each.
+  // driver make at most about 80 translations each. (Dropping translated
+  // code before each call does not avoid the crash: every call would then
+  // translate its code again and fill the buffer sooner.)
   static constexpr uint64_t kTranslationLimit = 4096;
   static constexpr uint64_t kRenewAfter = 1024;
 
