@@ -59,6 +59,12 @@ class Watchdog {
     running_ = false;
     return std::exchange(fired_, false);
   }
+  // Whether it has stopped the call under way so far.
+  bool fired() {
+    if (!thread_.joinable()) return false;
+    std::lock_guard lock(mutex_);
+    return fired_;
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -108,6 +114,7 @@ struct UnicornCpu::Impl {
   std::exception_ptr thrown;  // what a hook's host code threw
   uint64_t* counted = nullptr;
   Watchdog watchdog;
+  unsigned depth = 0;  // calls under way: more than one when a host routine calls the host
 
   Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret)
       : mem(m), routines(r), ports(p), ret(ret) {}
@@ -313,7 +320,8 @@ void UnicornCpu::setStrict(bool on) {
 
 void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   Impl& m = *impl_;
-  if (m.translations >= kRenewAfter) {  // a fresh instance, its code buffer empty
+  const bool outermost = m.depth == 0;
+  if (outermost && m.translations >= kRenewAfter) {  // a fresh instance, its code buffer empty
     m.close();
     m.open();
   }
@@ -336,6 +344,25 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
                    hex(regs.sp, 4) + " refused: its return address (" + hex(regs.ss, 4) + ":" + hex(r.sp, 4) +
                    ".." + hex(regs.ss, 4) + ":" + hex(uint16_t(r.sp + 3), 4) +
                    ") straddles the end of the stack segment, which the emulated CPU's far return does not wrap");
+  // A call made by a host routine runs inside the emulation of the call
+  // that reached the routine: that call's registers are put aside and back.
+  struct Nest {
+    Impl& m;
+    uc_context* outer = nullptr;
+    explicit Nest(Impl& impl) : m(impl) {
+      if (m.depth > 0) {
+        m.check(uc_context_alloc(m.uc, &outer), "cannot keep the emulated CPU's registers");
+        uc_context_save(m.uc, outer);
+      }
+      ++m.depth;
+    }
+    ~Nest() {
+      --m.depth;
+      if (!outer) return;
+      uc_context_restore(m.uc, outer);
+      uc_context_free(outer);
+    }
+  } nest(m);
   m.mem.wr16(r.ss, r.sp, m.ret.off);
   m.mem.wr16(r.ss, uint16_t(r.sp + 2), m.ret.seg);
   m.writeRegs(r);
@@ -345,9 +372,10 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   m.thrown = nullptr;
   m.translationLimitHit = false;
   uint64_t start = linear(seg, off);
-  if (timeBudget_.count() > 0) m.watchdog.begin(m.uc, timeBudget_);
+  const bool timed = outermost && timeBudget_.count() > 0;  // the outermost call's deadline holds
+  if (timed) m.watchdog.begin(m.uc, timeBudget_);
   uc_err err = uc_emu_start(m.uc, start, m.ret.linear(), 0, budget_);
-  const bool timedOut = m.watchdog.end();
+  const bool timedOut = timed ? m.watchdog.end() : m.watchdog.fired();
   if (m.thrown) std::rethrow_exception(std::exchange(m.thrown, nullptr));
   Regs out = m.readRegs();
   uint32_t pc = linear(out.cs, out.ip);

@@ -500,5 +500,25 @@ TEST(BothCpus, AHostRoutineThatThrowsReachesTheCaller) {
   }
 }
 
+// A host routine that calls the driver through the host while the driver's
+// call to it is under way (AllocBlock drawing a pixel): the inner call runs
+// and the outer one goes on where it was.
+TEST(BothCpus, AHostRoutineCanCallTheDriver) {
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    SCOPED_TRACE(cpuKindName(kind));
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    host.routines().add(map::kAllocBlock, [&](Regs& r) {
+      host.putPixel(5, 5, 9);
+      r.ax = r.dx = 0;  // no memory
+    });
+    EXPECT_EQ(host.grabPackedSprite(0, 0, 1, 1), FarPointer{});
+    EXPECT_EQ(host.getPixel(5, 5), 9);
+  }
+}
+
 }  // namespace
 }  // namespace vga13
