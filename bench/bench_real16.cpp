@@ -1,8 +1,11 @@
 // The real driver file on the emulated CPU: instructions executed per call,
 // a figure of merit for real hardware (rep-prefixed string instructions count
-// once per element, as the emulator steps them); and the time per call with
-// and without the strict offset check (UnicornCpu::setStrict).
+// once per element, as the emulator steps them); the time per call with
+// and without the strict offset check (UnicornCpu::setStrict); and what the
+// time budget's watchdog adds to the cheapest call.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "host/host.h"
 #include "machine/unicorn_cpu.h"
@@ -44,6 +47,15 @@ void copyRect(vga13::Host& h) { h.copyRect(0, 0, 150, 100, 100, 50, 0, 0); }
 void drawLine(vga13::Host& h) { h.drawLine(10, 10, 109, 80, 7); }
 void shadeTable(vga13::Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
 
+// A no-op entry with the time budget (the default) and without.
+void Real16NoOpTime(benchmark::State& s, bool timeBudget) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  vga13::Host host(o);
+  if (!timeBudget) static_cast<vga13::UnicornCpu&>(host.cpu()).setTimeBudget(std::chrono::microseconds(0));
+  for (auto _ : s) host.callSlot(19, {});
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Real16Time, ClearPage, false, clearPage);
@@ -56,6 +68,8 @@ BENCHMARK_CAPTURE(Real16Time, DrawLine100, false, drawLine);
 BENCHMARK_CAPTURE(Real16Time, DrawLine100Strict, true, drawLine);
 BENCHMARK_CAPTURE(Real16Time, BuildShadeTable, false, shadeTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Real16Time, BuildShadeTableStrict, true, shadeTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Real16NoOpTime, TimeBudget, true);
+BENCHMARK_CAPTURE(Real16NoOpTime, NoTimeBudget, false);
 
 BENCHMARK(Real16ClearPage);
 BENCHMARK(Real16FillRect100x50);

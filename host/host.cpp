@@ -140,7 +140,9 @@ CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
   const uint32_t bytes = uint32_t(2 * args.size());
   if (bytes <= r.sp) {  // the usual case: the arguments fit below SP without wrapping
     r.sp = uint16_t(r.sp - bytes);
-    if (bytes) std::memcpy(mem_->data() + linear(r.ss, r.sp), args.data(), bytes);
+    // An empty span may have a null data(), which memcpy must not get even
+    // for 0 bytes.
+    if (bytes != 0) std::memcpy(mem_->data() + linear(r.ss, r.sp), args.data(), bytes);
   } else {
     for (size_t k = args.size(); k-- > 0;) {
       r.sp = uint16_t(r.sp - 2);

@@ -29,7 +29,8 @@ struct CpuError : std::runtime_error {
 
 // Routines of the host that driver code may far-call (AllocBlock, the spare
 // host slots). A routine reads its arguments at SS:SP+4 and answers in the
-// registers.
+// registers. It may far-call the driver itself, and what it throws reaches
+// the caller of the outermost far call on either CPU.
 class HostRoutines {
  public:
   using Routine = std::function<void(Regs&)>;
@@ -63,7 +64,8 @@ class Cpu {
   // regs.ss:regs.sp (first argument lowest); the CPU pushes the far return
   // address, runs the callee to its far return, and leaves in regs what the
   // callee left, with SP back at the arguments for the caller to remove.
-  // Throws CpuError when the call cannot be completed.
+  // Throws CpuError when the call cannot be completed, and rethrows what a
+  // host routine threw.
   virtual void farCall(Regs& regs, uint16_t seg, uint16_t off) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "../driver/frame/entries.h"
 #include "../driver/frame/layout.h"
@@ -89,16 +90,10 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   Regs* outer = current_;
   current_ = &regs;
   ++depth_;
-  uint32_t result;
-  try {
-    result = entry.fn(env, drv::Args{args});
-  } catch (...) {
-    current_ = outer;
-    --depth_;
-    throw;
-  }
+  const uint32_t result = entry.fn(env, drv::Args{args});  // the bridges let nothing through
   current_ = outer;
   --depth_;
+  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 
   switch (entry.kind) {
     case ResultKind::None:
@@ -123,26 +118,38 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
 }
 
 void NativeCpu::portOut(void* self, uint16_t port, uint8_t value) {
-  static_cast<NativeCpu*>(self)->ports_.out(port, value);
+  auto* cpu = static_cast<NativeCpu*>(self);
+  if (cpu->pending_) return;
+  try {
+    cpu->ports_.out(port, value);
+  } catch (...) {
+    cpu->pending_ = std::current_exception();
+  }
 }
 
 uint32_t NativeCpu::driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args,
                                   unsigned count, uint16_t ds) {
   auto* cpu = static_cast<NativeCpu*>(self);
-  if (!cpu->current_) throw CpuError("driver far call outside a call");
-  Regs r = *cpu->current_;
-  // The driver's own stack lies below the caller's arguments and return
-  // address; leave room for what a real entry would have pushed.
-  r.sp = uint16_t(r.sp - 64);
-  for (unsigned k = count; k-- > 0;) {
-    r.sp = uint16_t(r.sp - 2);
-    cpu->mem_.wr16(r.ss, r.sp, args[k]);
+  if (cpu->pending_) return 0;  // the call is failing: the rest of it gets null answers
+  try {
+    if (!cpu->current_) throw CpuError("driver far call outside a call");
+    Regs r = *cpu->current_;
+    // The driver's own stack lies below the caller's arguments and return
+    // address; leave room for what a real entry would have pushed.
+    r.sp = uint16_t(r.sp - 64);
+    for (unsigned k = count; k-- > 0;) {
+      r.sp = uint16_t(r.sp - 2);
+      cpu->mem_.wr16(r.ss, r.sp, args[k]);
+    }
+    r.ds = ds;
+    r.cs = cpu->driverSeg_;
+    r.ip = 0;
+    cpu->farCall(r, seg, off);
+    return (uint32_t(r.dx) << 16) | r.ax;
+  } catch (...) {
+    if (!cpu->pending_) cpu->pending_ = std::current_exception();
+    return 0;
   }
-  r.ds = ds;
-  r.cs = cpu->driverSeg_;
-  r.ip = 0;
-  cpu->farCall(r, seg, off);
-  return (uint32_t(r.dx) << 16) | r.ax;
 }
 
 }  // namespace vga13

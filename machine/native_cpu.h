@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 
 #include "address_space.h"
 #include "cpu.h"
@@ -22,7 +23,10 @@ class NativeCpu : public Cpu {
   void driverLoaded(uint16_t segment) override;
   void farCall(Regs& regs, uint16_t seg, uint16_t off) override;
 
-  // Bridges for the driver's hooks.
+  // Bridges for the driver's hooks. The driver is built without exceptions,
+  // so none may leave these: the first one thrown under them (by a host
+  // routine, the port sink or a failed far call) is kept, the driver gets a
+  // null answer and finishes its call, and farCall rethrows it then.
   static void portOut(void* self, uint16_t port, uint8_t value);
   static uint32_t driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args,
                                 unsigned count, uint16_t ds);
@@ -37,6 +41,7 @@ class NativeCpu : public Cpu {
   // segment; 0xFF where there is none.
   std::array<uint8_t, 0x10000> dispatch_{};
   Regs* current_ = nullptr;  // the registers of the call under way
+  std::exception_ptr pending_;  // thrown under a bridge, rethrown when the entry returns
   unsigned depth_ = 0;
   bool extensions_ = true;
 };

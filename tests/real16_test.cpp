@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
 #include "host/host.h"
+#include "host/memory_map.h"
 #include "machine/native_cpu.h"
 #include "machine/unicorn_cpu.h"
 
@@ -119,6 +122,29 @@ TEST(EmulatedCpu, FaultsAndHangsAreReportedAsErrors) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// Code that keeps rewriting the block it runs makes the emulator translate
+// that block again at every pass. Past the translations one emulator
+// instance can hold, the call stops with an error, and the CPU works on with
+// a fresh instance.
+TEST(EmulatedCpu, CodeThatKeepsRewritingItselfStopsWithAnError) {
+  Bare b;
+  // 2000:0000: mov byte cs:[0], 0x2E (its own first byte, unchanged); 100 nops; jmp 0000
+  std::vector<uint8_t> code = {0x2E, 0xC6, 0x06, 0x00, 0x00, 0x2E};
+  code.insert(code.end(), 100, 0x90);
+  code.push_back(0xEB);
+  code.push_back(uint8_t(-int(code.size() + 1)));
+  b.code(0x2000, 0, code);
+  try {
+    b.cpu.farCall(b.regs, 0x2000, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const CpuError& e) {
+    EXPECT_NE(std::string(e.what()).find("code translations"), std::string::npos) << e.what();
+  }
+  b.code(0x3000, 0, {0xB8, 0x07, 0x00, 0xCB});  // mov ax, 7; retf
+  b.cpu.farCall(b.regs, 0x3000, 0);
+  EXPECT_EQ(b.regs.ax, 7);
 }
 
 // Strict mode checks each access as a 386 in real mode does: the offset (cut
@@ -323,6 +349,63 @@ TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {
   EXPECT_EQ(host.getPixel(1, 1), 7);
 }
 
+// A driver file whose EntryQuery runs away: the call ends in a CpuError that
+// names the limit that stopped it, and the process lives on.
+TEST_F(DriverFileTest, ARunawayEntryQueryEndsInACpuError) {
+  using std::chrono::microseconds;
+  using std::chrono::milliseconds;
+  const MzFile mz = builtinDriver();
+  // EntryQuery's stub, where the image's first jump leads: push 0; jmp to the glue.
+  const uint16_t stub = uint16_t(3 + (mz.image[1] | mz.image[2] << 8));
+  ASSERT_EQ(mz.image[stub + 2], 0xE9);
+  struct Case {
+    const char* what;
+    uint16_t at;  // image offset of the patch
+    std::vector<uint8_t> patch;
+    uint64_t instructions;  // 0: no limit
+    microseconds time;      // 0: no limit
+    const char* message;    // nullptr: any
+  };
+  const uint16_t loop = uint16_t(stub + 2);
+  const Case cases[] = {
+      {"an endless loop, no instruction budget", stub, {0xEB, 0xFE}, 0, milliseconds(20),
+       "did not return within its time budget of 20 ms"},
+      {"an endless loop, no time budget", stub, {0xEB, 0xFE}, 1'000'000, microseconds(0),
+       "did not return within its budget of 1000000 instructions"},
+      // After the push: mov byte cs:[loop], 0x2E (its own first byte, unchanged); jmp loop
+      {"a loop that rewrites its own code, the usual budgets", loop,
+       {0x2E, 0xC6, 0x06, uint8_t(loop), uint8_t(loop >> 8), 0x2E, 0xEB, 0xF8}, 200'000'000, std::chrono::seconds(5),
+       "after 4096 code translations"},
+  };
+  std::vector<uint8_t> original = builtinDriverFile();
+  const size_t header = size_t(original[8] | original[9] << 8) * 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = original;
+    std::copy(c.patch.begin(), c.patch.end(), file.begin() + ptrdiff_t(header + c.at));
+    HostOptions o;
+    o.cpu = CpuKind::Real16;
+    o.bind = false;
+    o.driverFile = write(file).string();
+    Host host(o);
+    auto& cpu = static_cast<UnicornCpu&>(host.cpu());
+    cpu.setInstructionBudget(c.instructions);
+    cpu.setTimeBudget(c.time);
+    try {
+      host.entryQuery();
+      ADD_FAILURE() << "no error";
+    } catch (const CpuError& e) {
+      if (c.message) EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  HostOptions o;
+  o.cpu = CpuKind::Real16;
+  Host host(o);
+  host.setCurrentPage(0);
+  host.putPixel(1, 1, 7);
+  EXPECT_EQ(host.getPixel(1, 1), 7);
+}
+
 // Word reads at the end of a segment wrap to its start on the real machine's
 // rules, which the driver keeps by reading such words byte by byte: a host
 // slot table that straddles the end of its segment binds the same on both
@@ -344,6 +427,97 @@ TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
     results.push_back(seg);
   }
   EXPECT_EQ(results[0], results[1]);
+}
+
+// A far call whose 4-byte return address straddles the end of the stack
+// segment (SP 1..3 at the call): the native CPU runs it as a 386 would; the
+// emulated CPU's far return would read the return segment past the
+// segment's end instead of wrapping and run away, so it refuses the call with
+// an error before running anything. Either way the host works on.
+TEST(BothCpus, AReturnAddressAcrossTheStackSegmentEnd) {
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    const Regs usual = host.callRegs();
+    for (uint16_t sp : {0, 1, 2, 3, 4}) {
+      SCOPED_TRACE(std::string(cpuKindName(kind)) + " SP " + std::to_string(sp));
+      std::fill(host.pageBytes(0).begin(), host.pageBytes(0).end(), 5);
+      host.callRegs().ss = 0x7000;
+      host.callRegs().sp = sp;
+      const bool refused = kind == CpuKind::Real16 && sp >= 1 && sp <= 3;
+      try {
+        host.clearPage();
+        EXPECT_FALSE(refused) << "no error";
+        EXPECT_EQ(std::count(host.pageBytes(0).begin(), host.pageBytes(0).end(), 0), 64000);
+      } catch (const CpuError& e) {
+        EXPECT_TRUE(refused) << e.what();
+        EXPECT_NE(std::string(e.what()).find("straddles the end of the stack segment"), std::string::npos)
+            << e.what();
+        EXPECT_EQ(std::count(host.pageBytes(0).begin(), host.pageBytes(0).end(), 5), 64000);
+      }
+      host.callRegs() = usual;
+      host.putPixel(1, 1, 7);
+      EXPECT_EQ(host.getPixel(1, 1), 7);
+    }
+  }
+}
+
+// A host routine that throws, here AllocBlock called by a grab: the exception
+// reaches the host's caller as it was thrown (it must not cross the
+// emulator's C code or the driver's code built without exceptions), and the
+// host works on.
+TEST(BothCpus, AHostRoutineThatThrowsReachesTheCaller) {
+  struct HeapOnFire : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    SCOPED_TRACE(cpuKindName(kind));
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    bool fire = true;
+    host.routines().add(map::kAllocBlock, [&](Regs& r) {
+      if (fire) {
+        fire = false;
+        throw HeapOnFire("heap on fire");
+      }
+      r.ax = r.dx = 0;  // no memory
+    });
+    try {
+      host.grabPackedSprite(0, 0, 1, 1);
+      ADD_FAILURE() << "no exception";
+    } catch (const HeapOnFire& e) {
+      EXPECT_STREQ(e.what(), "heap on fire");
+    }
+    EXPECT_EQ(host.grabPackedSprite(0, 0, 1, 1), FarPointer{});  // the routine's null answer
+    host.fillRect(0, 0, 3, 3, 9);
+    EXPECT_EQ(host.getPixel(3, 3), 9);
+  }
+}
+
+// A host routine that calls the driver through the host while the driver's
+// call to it is under way (AllocBlock drawing a pixel): the inner call runs
+// and the outer one goes on where it was.
+TEST(BothCpus, AHostRoutineCanCallTheDriver) {
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    SCOPED_TRACE(cpuKindName(kind));
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    host.routines().add(map::kAllocBlock, [&](Regs& r) {
+      host.putPixel(5, 5, 9);
+      r.ax = r.dx = 0;  // no memory
+    });
+    EXPECT_EQ(host.grabPackedSprite(0, 0, 1, 1), FarPointer{});
+    EXPECT_EQ(host.getPixel(5, 5), 9);
+  }
 }
 
 }  // namespace
