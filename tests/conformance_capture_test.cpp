@@ -521,6 +521,31 @@ TEST_P(Capture, AreasOutsideThePageGiveNullWithoutCallingAllocBlock) {
     for (Enc e : kBothEncodings) expectGrab(e, page, a.x, a.y, a.w, a.h);
 }
 
+// A record's size goes to AllocBlock in one word, so a RunSprite record holds
+// at most 65,535 bytes, its header included: an area whose codes come to
+// more gives null without calling AllocBlock. A zero between two literals
+// costs one byte more than a literal, so `pairs` zero-and-literal pairs in a
+// 40x200 area of literals make a record of 64,004 + pairs bytes.
+TEST_P(Capture, RunRecordsLongerThanOneWordCountGiveNull) {
+  auto withPairs = [](unsigned pairs) {
+    Bytes page(64000, 7);
+    for (unsigned i = 0; i < pairs; ++i) page[(i / 160) * 320 + (i % 160) * 2] = 0;
+    return page;
+  };
+  const Bytes longest = withPairs(1531);  // 65,535 bytes
+  setSource(longest);
+  expectGrab(Enc::Run, longest, 0, 0, 40, 200);
+  for (unsigned pairs : {1532u, 32000u}) {  // 65,536 and 96,004 bytes
+    SCOPED_TRACE(std::to_string(pairs) + " pairs");
+    setSource(withPairs(pairs));
+    allocs.clear();
+    const Bytes before = snapshot();
+    EXPECT_TRUE(grab(Enc::Run, 0, 0, 40, 200).null());
+    EXPECT_TRUE(allocs.empty()) << "AllocBlock called";
+    expectMemory(before);
+  }
+}
+
 // The host's own AllocBlock: consecutive paragraph-aligned blocks from
 // segment 0xE000, then a null pointer once the heap cannot hold a block,
 // and then nothing is written.
