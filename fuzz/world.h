@@ -154,7 +154,7 @@ class Builder {
       bool seen = false;
       for (const PageFill& p : s.pages) seen |= p.seg == seg;
       if (seen) continue;
-      s.pages.push_back({seg, in_.ConsumeIntegralInRange<uint8_t>(0, 5), in_.ConsumeIntegral<uint32_t>()});
+      s.pages.push_back({seg, in_.ConsumeIntegralInRange<uint8_t>(0, 6), in_.ConsumeIntegral<uint32_t>()});
       s.pointers.push_back({0, seg});
     }
   }
@@ -396,7 +396,8 @@ class Builder {
 // --- Applying a scenario to a host -------------------------------------------
 
 // Page content styles: zeros, one colour, noise, noise with half zeros, up
-// to sixteen colours with zeros, long zero runs between stretches of noise.
+// to sixteen colours with zeros, long zero runs between stretches of noise,
+// single zeros every second to fourth pixel (the longest RunSprite codes).
 // The harness's own loop: not traced for coverage.
 __attribute__((no_sanitize("coverage"))) inline void fillPage(AddressSpace& mem, const PageFill& p) {
   uint64_t s = p.seed | 1;
@@ -426,6 +427,8 @@ __attribute__((no_sanitize("coverage"))) inline void fillPage(AddressSpace& mem,
       v = (r & 0x100) ? uint8_t(r) : 0;
     } else if (p.style == 4) {
       v = (r & 0x300) ? colours[r & 15] : 0;
+    } else if (p.style == 6) {
+      v = i % (2 + p.seed % 3) == 0 ? 0 : uint8_t(r | 1);
     } else {
       if (runLeft == 0) {
         zeros = !zeros;
