@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       describeScenario(s);
       describeCall(c);
       std::fprintf(stderr, "linear %05llX: %02X -> %02X\n", (long long)at, before[at], host.mem().data()[at]);
+      for (const AllocRecord& a : r.allocator.records)
+        std::fprintf(stderr, "AllocBlock(%u) gave %04X:%04X\n", a.size, a.got.seg, a.got.off);
       finding("the call wrote outside the memory it may write");
     }
     // Outside the ranges memory is as before; inside them it is now the

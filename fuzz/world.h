@@ -441,6 +441,19 @@ __attribute__((no_sanitize("coverage"))) inline void fillPage(AddressSpace& mem,
   }
 }
 
+// Whether size bytes at p (wrapping within its segment) touch a page.
+inline bool overlapsPage(Host& host, FarPointer p, uint16_t size) {
+  std::vector<Range> block;
+  addWrapped(block, p.seg, p.off, size ? size : 1);
+  for (unsigned k = 0; k < 32; ++k) {
+    const uint32_t page = linear(host.page(k), 0);
+    if (page == 0) continue;
+    for (const Range& b : block)
+      if (b.from < page + 64000 && page < b.to) return true;
+  }
+  return false;
+}
+
 // The host's AllocBlock for a scenario: hands out the scenario's answers in
 // order (null once they run out) and records every request.
 class Allocator {
@@ -455,6 +468,9 @@ class Allocator {
       AllocRecord rec{host.mem().rd16(r.ss, uint16_t(r.sp + 4)), host.mem().rd16(r.ss, uint16_t(r.sp + 6)),
                       host.mem().rd16(r.ss, uint16_t(r.sp + 8)), r.ds, {0, 0}};
       if (answers_ && next_ < answers_->size()) rec.got = (*answers_)[next_++].at;
+      // A host hands out memory that is free: a block over a page (the
+      // grab's own source among them) becomes a null answer.
+      if (!rec.got.null() && overlapsPage(host, rec.got, rec.size)) rec.got = {0, 0};
       r.ax = rec.got.off;
       r.dx = rec.got.seg;
       records.push_back(rec);
