@@ -245,9 +245,11 @@ class Builder {
     return {{offset(), freeSegment()}};
   }
 
-  // A far pointer argument: an object or a page, null, or anywhere. A
-  // pointer the entry writes through stays in free memory.
-  FarPointer pointer(const Scenario& s, bool writes) {
+  // A far pointer argument: an object or a page, null where the entry gives
+  // null a meaning, or anywhere in free memory. Nothing points below kFree:
+  // what lies there (the driver's per-call working values, the stack) is
+  // not the same from CPU to CPU, and nothing may be written there.
+  FarPointer pointer(const Scenario& s, bool nullOk) {
     FarPointer p;
     switch (in_.ConsumeIntegralInRange(0, 4)) {
       case 0: p = {0, 0}; break;
@@ -262,10 +264,8 @@ class Builder {
         }
         break;
     }
-    if (writes && !p.null() && p.seg < kFreeSegment) p.seg = freeSegment();
-    // Null is a meaningful argument only where the entry says so; nothing
-    // may be written at 0000:0000 either.
-    if (writes && p.null()) p.seg = freeSegment();
+    if (p.null() && nullOk) return p;
+    if (p.seg < kFreeSegment) p.seg = uint16_t(kFreeSegment + p.seg % (0x10000 - kFreeSegment));
     return p;
   }
 
@@ -307,14 +307,13 @@ class Builder {
         a.push_back(coord(-2, 202));
         a.push_back(coord(-1, 42));
         a.push_back(coord(-1, 202));
-        far(a, pointer(s, slot == 26 || slot == 44));
+        far(a, pointer(s, false));
         break;
       case 10: a = {pageNumber(), pageNumber()}; break;
-      case 11: case 47: far(a, pointer(s, false)); break;
-      case 12:  // BuildShadeTable: a non-null copy is written
-        far(a, pointer(s, false));
-        if (in_.ConsumeIntegralInRange(0, 3) == 0) far(a, {0, 0});
-        else far(a, pointer(s, true));
+      case 11: case 47: far(a, pointer(s, true)); break;  // null: ignored / only the address
+      case 12:  // BuildShadeTable: null palette builds nothing, a null copy is not written
+        far(a, pointer(s, true));
+        far(a, pointer(s, true));
         a.push_back(coord(0, 260));
         a.push_back(coord(0, 255));
         break;
@@ -341,7 +340,7 @@ class Builder {
         break;
       case 43:  // ShrinkPackedSprite
         far(a, pointer(s, false));
-        far(a, pointer(s, true));
+        far(a, pointer(s, false));
         break;
       case 45: case 46:  // the clip windows
         for (int i = 0; i < 4; ++i) a.push_back(coord(-10, 330));
