@@ -55,7 +55,15 @@ std::vector<Range> compared(Host& host) {
 
 [[noreturn]] void differ(const Scenario& s, const Call& c, int cpu, const char* what) {
   describeScenario(s);
-  describeCall(c);
+  std::fprintf(stderr, "calls:\n");
+  for (const Call& each : s.calls) {
+    describeCall(each);
+    if (&each == &c) break;
+  }
+  for (int i : {0, cpu})
+    for (const AllocRecord& a : cpus().rigs[i]->allocator.records)
+      std::fprintf(stderr, "%s: AllocBlock(%u, %u, %u) DS %04X gave %04X:%04X\n", Cpus::name(i), a.size, a.second,
+                   a.third, a.ds, a.got.seg, a.got.off);
   std::fprintf(stderr, "%s differs from native\n", Cpus::name(cpu));
   finding(what);
 }

@@ -369,10 +369,10 @@ class Builder {
     r.sp = in_.ConsumeBool() ? kSp[in_.ConsumeIntegralInRange<size_t>(0, std::size(kSp) - 1)]
                              : in_.ConsumeIntegral<uint16_t>();
     // The call pushes the arguments, the return address and (the 16-bit
-    // build's stub and glue) two words more. With an odd SP those pushes
-    // must not wrap, or a word would straddle offset FFFFh, where a 386
-    // faults whatever the callee does.
-    if ((r.sp & 1) && r.sp < 2 * c.entry->words + 8) r.sp = uint16_t(r.sp + 0x100);
+    // build's stub and glue, before they switch to the driver's stack) three
+    // words more. With an odd SP those pushes must not wrap, or a word would
+    // straddle offset FFFFh, where a 386 faults whatever the callee does.
+    if ((r.sp & 1) && r.sp < 2 * c.entry->words + 10) r.sp = uint16_t(r.sp + 0x100);
     r.ax = in_.ConsumeIntegral<uint16_t>();
     r.bx = in_.ConsumeIntegral<uint16_t>();
     r.cx = in_.ConsumeIntegral<uint16_t>();
