@@ -13,10 +13,12 @@ using namespace vga13::fuzz;
 
 namespace {
 
-// The emulated CPU's budget per call: enough for every entry on a whole page
-// (ClearPage takes 32,142 instructions, DrawText of a long string some
-// 200,000) but BuildShadeTable (2.2 million), which the builder leaves out.
-constexpr uint64_t kBudget = 600'000;
+// The emulated CPU's budget per call, which keeps an input to a fraction of
+// a second (strict emulation takes about 0.1 us an instruction): enough for
+// ClearPage (32,142 instructions), a few lines of text or a mid-sized grab;
+// a call over it ends the input uncompared. BuildShadeTable (2.2 million)
+// stays out: the driver target covers it.
+constexpr uint64_t kBudget = 200'000;
 
 struct Cpus {
   Rig* rigs[3];
