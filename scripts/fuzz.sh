@@ -35,11 +35,14 @@ status=0
 for t in $targets; do
   mkdir -p "$work/$t"
   cp -r "$root/fuzz/corpus/$t/." "$work/$t/"
-  dict=""
-  if [ -f "$root/fuzz/$t.dict" ]; then dict="-dict=$root/fuzz/$t.dict"; fi
+  extra=""
+  if [ -f "$root/fuzz/$t.dict" ]; then extra="-dict=$root/fuzz/$t.dict"; fi
+  # The emulator grows its translation cache as it goes; a leak check after
+  # each input that allocated would scan it all and take most of the time.
+  if [ "$t" = differential ]; then extra="-detect_leaks=0"; fi
   log="$work/$t.log"
   # -rss_limit_mb: the Host's address space and the corpus stay well below it.
-  if (cd "$work" && "$build/fuzz_$t" $dict -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
+  if (cd "$work" && "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
