@@ -703,6 +703,35 @@ TEST_P(Capture, ShrinkWrapsWithinSegments) {
   expectShrink(src, FarPointer{0xFFF0, 0xA000}, FarPointer{0xFFFE, 0xC000});
 }
 
+// A destination that overlaps its source: each group of the record is read
+// before its output is written, in record order, so the result (the source
+// partly written over as the shrink goes) is the same on every CPU and path.
+// A destination ahead of the source, within it, has the shrink read bytes it
+// has already written; one behind it, or at it (in place), never does.
+TEST(ShrinkOverlap, DestinationsOverlappingTheSourceGiveTheSameMemoryOnEveryCpu) {
+  std::mt19937 rng(17);
+  std::array<uint8_t, 16> table{};
+  for (uint8_t& c : table) c = uint8_t(rng());
+  const Bytes src = packedSource(1, 9, 7, table, rng);
+  for (int shift : {-30, -1, 0, 1, 2, 3, 6, 10, 27, 28, 60}) {
+    SCOPED_TRACE("destination " + std::to_string(shift) + " bytes from the source");
+    std::vector<Bytes> results;
+    for (const CpuVariant& v : allCpus()) {
+      HostOptions o;
+      o.cpu = v.cpu;
+      o.extensions = v.extensions;
+      o.strict = true;
+      Host h(o);
+      const FarPointer from{0x0100, 0xA000}, to{uint16_t(0x0100 + shift), 0xA000};
+      h.mem().write(from.linear(), src);
+      h.shrinkPackedSprite(from, to);
+      auto record = h.mem().range(linear(0xA000, 0), 0x400);
+      results.emplace_back(record.begin(), record.end());
+      if (results.size() > 1) EXPECT_EQ(results.back(), results.front()) << v.name << " differs from native";
+    }
+  }
+}
+
 TEST_P(Capture, ShrinkLeavesTheDestinationAloneForWidth0OrHeight255) {
   std::mt19937 rng(23);
   std::array<uint8_t, 16> table{};
