@@ -41,8 +41,7 @@ for t in $targets; do
   # each input that allocated would scan it all and take most of the time.
   if [ "$t" = differential ]; then extra="-detect_leaks=0"; fi
   log="$work/$t.log"
-  # -rss_limit_mb: the Host's address space and the corpus stay well below it.
-  if (cd "$work" && "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 \
+  if (cd "$work" && "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
@@ -51,9 +50,8 @@ for t in $targets; do
     status=1
     grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
     crash=$(sed -n "s/.*Test unit written to \(.*\)$/\1/p" "$log" | tail -n 1)
-    echo "fuzz $t: FINDING, input: ${crash:-(none written; log $log)}" >&2
     cp "$log" "$findings/$t.log"
-    echo "fuzz $t: log: $findings/$t.log" >&2
+    echo "fuzz $t: FINDING, input: ${crash:-(none written)}, log: $findings/$t.log" >&2
   fi
 done
 rm -rf "$work"
