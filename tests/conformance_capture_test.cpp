@@ -521,6 +521,31 @@ TEST_P(Capture, AreasOutsideThePageGiveNullWithoutCallingAllocBlock) {
     for (Enc e : kBothEncodings) expectGrab(e, page, a.x, a.y, a.w, a.h);
 }
 
+// A record's size goes to AllocBlock in one word, so a RunSprite record holds
+// at most 65,535 bytes, its header included: an area whose codes come to
+// more gives null without calling AllocBlock. A zero between two literals
+// costs one byte more than a literal, so `pairs` zero-and-literal pairs in a
+// 40x200 area of literals make a record of 64,004 + pairs bytes.
+TEST_P(Capture, RunRecordsLongerThanOneWordCountGiveNull) {
+  auto withPairs = [](unsigned pairs) {
+    Bytes page(64000, 7);
+    for (unsigned i = 0; i < pairs; ++i) page[(i / 160) * 320 + (i % 160) * 2] = 0;
+    return page;
+  };
+  const Bytes longest = withPairs(1531);  // 65,535 bytes
+  setSource(longest);
+  expectGrab(Enc::Run, longest, 0, 0, 40, 200);
+  for (unsigned pairs : {1532u, 32000u}) {  // 65,536 and 96,004 bytes
+    SCOPED_TRACE(std::to_string(pairs) + " pairs");
+    setSource(withPairs(pairs));
+    allocs.clear();
+    const Bytes before = snapshot();
+    EXPECT_TRUE(grab(Enc::Run, 0, 0, 40, 200).null());
+    EXPECT_TRUE(allocs.empty()) << "AllocBlock called";
+    expectMemory(before);
+  }
+}
+
 // The host's own AllocBlock: consecutive paragraph-aligned blocks from
 // segment 0xE000, then a null pointer once the heap cannot hold a block,
 // and then nothing is written.
@@ -676,6 +701,35 @@ TEST_P(Capture, ShrinkWrapsWithinSegments) {
   for (auto& v : table) v = uint8_t(rng());
   const Bytes src = packedSource(1, 9, 7, table, rng);
   expectShrink(src, FarPointer{0xFFF0, 0xA000}, FarPointer{0xFFFE, 0xC000});
+}
+
+// A destination that overlaps its source: each group of the record is read
+// before its output is written, in record order, so the result (the source
+// partly written over as the shrink goes) is the same on every CPU and path.
+// A destination ahead of the source, within it, has the shrink read bytes it
+// has already written; one behind it, or at it (in place), never does.
+TEST(ShrinkOverlap, DestinationsOverlappingTheSourceGiveTheSameMemoryOnEveryCpu) {
+  std::mt19937 rng(17);
+  std::array<uint8_t, 16> table{};
+  for (uint8_t& c : table) c = uint8_t(rng());
+  const Bytes src = packedSource(1, 9, 7, table, rng);
+  for (int shift : {-30, -1, 0, 1, 2, 3, 6, 10, 27, 28, 60}) {
+    SCOPED_TRACE("destination " + std::to_string(shift) + " bytes from the source");
+    std::vector<Bytes> results;
+    for (const CpuVariant& v : allCpus()) {
+      HostOptions o;
+      o.cpu = v.cpu;
+      o.extensions = v.extensions;
+      o.strict = true;
+      Host h(o);
+      const FarPointer from{0x0100, 0xA000}, to{uint16_t(0x0100 + shift), 0xA000};
+      h.mem().write(from.linear(), src);
+      h.shrinkPackedSprite(from, to);
+      auto record = h.mem().range(linear(0xA000, 0), 0x400);
+      results.emplace_back(record.begin(), record.end());
+      if (results.size() > 1) EXPECT_EQ(results.back(), results.front()) << v.name << " differs from native";
+    }
+  }
 }
 
 TEST_P(Capture, ShrinkLeavesTheDestinationAloneForWidth0OrHeight255) {

@@ -202,8 +202,8 @@ using namespace wide512;
 // countRunRow for every row of the area, 64 pixels a step: the zeros, and
 // the zeros that start a run (the pixel before is not 0, or is the row's
 // first), counted from bit masks.
-VGA13_AVX512_CODE uint16_t countRunAreaWide(const FarA& page, const Area& area) {
-  uint16_t count = 0;
+VGA13_AVX512_CODE uint32_t countRunAreaWide(const FarA& page, const Area& area) {
+  uint32_t count = 0;
   const unsigned n = area.rowLen;
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
     const uint8_t* p = page.at(row);
@@ -223,7 +223,7 @@ VGA13_AVX512_CODE uint16_t countRunAreaWide(const FarA& page, const Area& area) 
       runs += unsigned(__builtin_popcountll(z & ~((z << 1) | before)));
       before = z >> 63;
     }
-    count = uint16_t(count + n - zeros + 2 * runs + (longRun(p, uint16_t(n)) ? 2 : 0));
+    count += n - zeros + 2 * runs + (longRun(p, uint16_t(n)) ? 2 : 0);
   }
   return count;
 }
@@ -338,13 +338,15 @@ void writeHeader(const FarB& block, uint16_t at, uint8_t type, const Area& area)
 
 // An area outside the page or the formats, or a source page that does not
 // exist (PageTable word 0), returns a null pointer without asking the host
-// for memory; so does a null block from the host, and then
+// for memory; so does an area whose record would pass 65,535 bytes (its size
+// goes to AllocBlock in one word), and a null block from the host, and then
 // nothing is written.
 uint32_t GrabRunSprite(Env& e, Args a) {
   Area area;
   if (!takeArea(a, area) || currentOddPage(e) == 0) return 0;
 
-  uint16_t count = 0;
+  // Up to 96,000 bytes for 64,000 pixels: counted in 32 bits.
+  uint32_t count = 0;
 #if defined(VGA13_WIDE_AVX512)
   const bool wide = e.extensions && available();
   if (wide) {
@@ -357,13 +359,14 @@ uint32_t GrabRunSprite(Env& e, Args a) {
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
 #if !defined(VGA13_REAL16)
       if (area.rowLen >= 16 && row != 0) {
-        count = uint16_t(count + countRunRowFast(page.at(row), area.rowLen));
+        count += countRunRowFast(page.at(row), area.rowLen);
         continue;
       }
 #endif
-      count = uint16_t(count + countRunRow(page, row, uint16_t(row + area.rowLen)));
+      count += countRunRow(page, row, uint16_t(row + area.rowLen));
     }
   }
+  if (count + sprite::kHeaderSize > 0xFFFFu) return 0;
 
   uint32_t result = allocate(e, uint16_t(count + sprite::kHeaderSize));
   FarPtr blockPtr{uint16_t(result), uint16_t(result >> 16)};

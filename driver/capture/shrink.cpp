@@ -114,9 +114,14 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
   uint16_t out = uint16_t(dst.off + sprite::kPackedData);
 #if !defined(VGA13_REAL16)
   // Neither record reaches past its segment's end: plain pointers, and two
-  // groups at a time from eight bytes read within the row.
-  const bool direct = uint32_t(in) + uint32_t(rowBytes) * height <= 0x10000u &&
-                      uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u;
+  // groups at a time from eight bytes read within the row. Reading ahead
+  // gives the bytes of the group-by-group order only where no output lands
+  // on source bytes still to be read: the destination lies at or behind the
+  // source, or past its end (the output never gets ahead of the input).
+  const uint32_t inBytes = uint32_t(rowBytes) * height;
+  const bool direct = uint32_t(in) + inBytes <= 0x10000u &&
+                      uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u &&
+                      (d.at(out) <= s.at(in) || d.at(out) >= s.at(in) + inBytes);
 #endif
 #if defined(VGA13_WIDE_AVX512)
   if (direct && e.extensions && available()) {

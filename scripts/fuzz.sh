@@ -1,0 +1,58 @@
+#!/bin/sh
+# Builds the libFuzzer targets (build dir build-fuzz, clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs one target or all
+# of them for SECONDS each on their corpus in fuzz/corpus. Fails on the first
+# finding and prints the path of the input that caused it.
+# Usage: scripts/fuzz.sh [TARGET|all] [SECONDS]   (default: all, 10 s each)
+# Targets: mz psf bdf script driver differential
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=${1:-all}
+seconds=${2:-10}
+all="mz psf bdf script driver differential"
+if [ "$target" = all ]; then targets=$all; else targets=$target; fi
+for t in $targets; do
+  case " $all " in *" $t "*) ;; *) echo "fuzz.sh: unknown target '$t' (one of: $all)" >&2; exit 2 ;; esac
+done
+
+"$root/scripts/setup.sh" --tests
+build="$root/build-fuzz"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVGA13_FUZZ=ON -DVGA13_TESTS=OFF -DVGA13_BENCH=OFF >/dev/null
+fi
+names=""
+for t in $targets; do names="$names fuzz_$t"; done
+# shellcheck disable=SC2086
+ninja -C "$build" $names
+
+# New inputs go to a temporary copy of the corpus, never into the repository;
+# findings to a folder of their own that is kept.
+work=$(mktemp -d "${TMPDIR:-/tmp}/vga13-fuzz.XXXXXX")
+findings="$build/findings"
+mkdir -p "$findings"
+status=0
+for t in $targets; do
+  mkdir -p "$work/$t"
+  cp -r "$root/fuzz/corpus/$t/." "$work/$t/"
+  extra=""
+  if [ -f "$root/fuzz/$t.dict" ]; then extra="-dict=$root/fuzz/$t.dict"; fi
+  # The emulator grows its translation cache as it goes; a leak check after
+  # each input that allocated would scan it all and take most of the time.
+  if [ "$t" = differential ]; then extra="-detect_leaks=0"; fi
+  log="$work/$t.log"
+  if (cd "$work" && "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 \
+        -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    echo "fuzz $t: ok, $runs runs in ${seconds} s ($rate a second)"
+  else
+    status=1
+    grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
+    crash=$(sed -n "s/.*Test unit written to \(.*\)$/\1/p" "$log" | tail -n 1)
+    cp "$log" "$findings/$t.log"
+    echo "fuzz $t: FINDING, input: ${crash:-(none written)}, log: $findings/$t.log" >&2
+  fi
+done
+rm -rf "$work"
+exit $status
