@@ -1,7 +1,7 @@
 #!/bin/sh
 # Sets up, builds and runs every test: the Release build's tests, the same
 # tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the DOS check.
+# a short run of every fuzz target, and the DOS check.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --tests
@@ -16,4 +16,5 @@ ninja -C "$root/build-asan"
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1" ctest --output-on-failure -j2)
 
+"$root/scripts/fuzz.sh" all 10
 "$root/scripts/dos-check.sh"
