@@ -15,6 +15,7 @@
 #include "driver/frame/layout.h"
 
 #include "host/host.h"
+#include "machine/unicorn_cpu.h"
 
 namespace vga13::test {
 
@@ -43,7 +44,12 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
     o.extensions = GetParam().extensions;
     o.bind = bind;
     o.strict = true;  // the emulated CPU's; the native one has none
-    return std::make_unique<Host>(o);
+    auto h = std::make_unique<Host>(o);
+    // The instruction budget bounds a runaway call; a time budget would fail
+    // long calls (a whole segment of text) on slow builds, such as the
+    // sanitizer build with strict checks.
+    if (auto* emulated = dynamic_cast<UnicornCpu*>(&h->cpu())) emulated->setTimeBudget(std::chrono::microseconds(0));
+    return h;
   }
   std::unique_ptr<Host> host;
 };
