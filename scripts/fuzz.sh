@@ -42,7 +42,9 @@ for t in $targets; do
   if [ "$t" = differential ]; then extra="-detect_leaks=0"; fi
   log="$work/$t.log"
   # TMPDIR: the script target's folder for its files goes with the work dir.
-  if (cd "$work" && TMPDIR="$work" "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 \
+  # The exit leak check skips libunicorn's one known leak (tests/lsan.supp).
+  if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+        "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
