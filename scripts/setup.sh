@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing vga13 need, if any
 # are missing. Usage: scripts/setup.sh [--tests]
 set -eu
-packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux"
+packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux\
+  libcli11-dev libsdl2-dev libsdl2-image-dev"
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations).

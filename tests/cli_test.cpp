@@ -1,6 +1,7 @@
-// The vga13 command itself: every command whose output cannot be written,
-// or that is given a folder where a file belongs, fails with a message naming
-// the file and exit status 1, and claims no success.
+// The vga13 command itself: its exit statuses (those of sysexits.h), its
+// help and usage errors, and commands whose output cannot be written or that
+// are given a folder where a file belongs: each fails with a message naming
+// the file and claims no success.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -45,21 +46,24 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
   std::filesystem::create_symlink("/dev/full", dir / "batch" / "DAC.BIN");
   struct Case {
     const char* args;
+    int status;
     const char* says;
   };
   const Case cases[] = {
-      {"font font.bdf /dev/full", "vga13: cannot write '/dev/full' (No space left on device)\n"},
-      {"write-driver /dev/full", "vga13: cannot write '/dev/full' (No space left on device)\n"},
-      {"demo /dev/full", "vga13: cannot write '/dev/full' ("},
-      {"demo --batch batch", "vga13: cannot write 'batch/DAC.BIN' (No space left on device)\n"},
-      {"run dump.vs", "vga13: dump.vs:2: cannot write '/dev/full' (No space left on device)\n"},
-      {"run calls.vs >/dev/full", "vga13: cannot write the standard output (No space left on device)\n"},
-      {"soak 1 >/dev/full", "vga13: cannot write the standard output (No space left on device)\n"},
+      {"font font.bdf /dev/full", 74, "vga13: cannot write '/dev/full' (No space left on device)\n"},
+      {"write-driver /dev/full", 74, "vga13: cannot write '/dev/full' (No space left on device)\n"},
+      {"write-driver nodir/d.drv", 73, "vga13: cannot write 'nodir/d.drv' (No such file or directory)\n"},
+      {"demo /dev/full", 74, "vga13: cannot write '/dev/full' ("},
+      {"demo nodir/a.png", 73, "vga13: cannot write 'nodir/a.png' (No such file or directory)\n"},
+      {"demo --batch batch", 74, "vga13: cannot write 'batch/DAC.BIN' (No space left on device)\n"},
+      {"run dump.vs", 74, "vga13: dump.vs:2: cannot write '/dev/full' (No space left on device)\n"},
+      {"run calls.vs >/dev/full", 74, "vga13: cannot write the standard output (No space left on device)\n"},
+      {"soak 1 >/dev/full", 74, "vga13: cannot write the standard output (No space left on device)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = runCli(dir, c.args);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
     EXPECT_EQ(o.out.find("wrote"), std::string::npos) << o.out;
   }
@@ -79,22 +83,78 @@ TEST(Cli, AFolderWhereAFileBelongsIsAnError) {
   dir.write("plain", std::string("a file"));
   struct Case {
     const char* args;
+    int status;
     const char* says;
   };
   const Case cases[] = {
-      {"run d", "vga13: d: is a folder, not a script\n"},
-      {"run --driver d calls.vs", "vga13: d: is a folder, not a driver file\n"},
-      {"font d out.fnt", "vga13: d: is a folder, not a font file\n"},
-      {"demo --batch plain", "vga13: cannot make the folder 'plain' (Not a directory)\n"},
+      {"run d", 65, "vga13: d: is a folder, not a script\n"},
+      {"run --driver d calls.vs", 65, "vga13: d: is a folder, not a driver file\n"},
+      {"font d out.fnt", 65, "vga13: d: is a folder, not a font file\n"},
+      {"demo --batch plain", 73, "vga13: cannot make the folder 'plain' (Not a directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = runCli(dir, c.args);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.err, c.says);
     EXPECT_EQ(o.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out.fnt"));
+}
+
+TEST(Cli, HelpAndVersionGoToStandardOutput) {
+  test::TempDir dir;
+  for (const char* args : {"--help", "--version", "run --help", "demo --help", "soak --help", "font --help",
+                           "write-driver --help"}) {
+    SCOPED_TRACE(args);
+    Outcome o = runCli(dir, args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find(std::string(args) == "--version" ? "vga13 " : "Usage: vga13"), std::string::npos) << o.out;
+  }
+}
+
+TEST(Cli, ExitStatusSaysWhatWentWrong) {
+  test::TempDir dir;
+  dir.write("calls.vs", std::string("call ZeroQuery\n"));
+  dir.write("bad.vs", std::string("call ZeroQuery\nfill 0:0 1\n"));
+  dir.write("missing.vs", std::string("load 0:0 nothere.bin\n"));
+  dir.write("bad.bdf", std::string("STARTFONT 2.1\n"));
+  dir.write("bad.drv", std::string("MZ"));
+  struct Case {
+    const char* args;
+    int status;
+    const char* says;  // the start of standard error
+  };
+  const Case cases[] = {
+      // Usage errors: the message, then the command's usage.
+      {"", 64, "vga13: A subcommand is required"},
+      {"paint", 64, "vga13: unknown command 'paint'"},
+      {"run", 64, "vga13 run: SCRIPT is required"},
+      {"run calls.vs extra.vs", 64, "vga13 run: The following argument was not expected: extra.vs"},
+      {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},
+      {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16}"},
+      {"write-driver --cpu native d.drv", 64, "vga13 write-driver: The following arguments were not expected:"},
+      {"soak x", 64, "vga13 soak: Could not convert: N = x"},
+      {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
+      {"soak 1 --native-only", 64, "vga13 soak: --native-only requires --compare"},
+      {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},
+      // Inputs that are missing, then inputs that are malformed.
+      {"run nothere.vs", 66, "vga13: cannot read 'nothere.vs' (No such file or directory)\n"},
+      {"run --driver nothere.drv calls.vs", 66, "vga13: cannot read 'nothere.drv' (No such file or directory)\n"},
+      {"font nothere.bdf f.fnt", 66, "vga13: cannot read 'nothere.bdf' (No such file or directory)\n"},
+      {"run missing.vs", 66, "vga13: missing.vs:1: cannot read '"},
+      {"run bad.vs", 65, "vga13: bad.vs:2: wrong number of arguments; usage: fill SEG:OFF COUNT B\n"},
+      {"font bad.bdf f.fnt", 65, "vga13: bad.bdf: "},
+      {"run --driver bad.drv calls.vs", 65, "vga13: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
+    if (c.status == 64) EXPECT_NE(o.err.find("Usage: vga13"), std::string::npos) << o.err;
+  }
 }
 
 }  // namespace

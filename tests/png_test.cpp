@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "machine/dac.h"
 #include "temp_dir.h"
+#include "tools/files.h"
 #include "tools/png.h"
 
 namespace vga13 {
@@ -93,7 +94,8 @@ TEST(Png, RefusesWhatItCannotWrite) {
   try {
     writePagePng(noDir, patternPage(), defaultVgaPalette());
     ADD_FAILURE() << "nothing thrown";
-  } catch (const PngError& e) {
+  } catch (const WriteError& e) {
+    EXPECT_EQ(e.status, 73);
     EXPECT_NE(std::string(e.what()).find(noDir), std::string::npos) << e.what();
   }
 }

@@ -83,7 +83,7 @@ void renderDemoFiles(const std::string& folder, HostOptions options) {
   const std::filesystem::path dir(folder);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw WriteError("cannot make the folder '" + folder + "' (" + ec.message() + ")");
+  if (ec) throw WriteError("cannot make the folder '" + folder + "' (" + ec.message() + ")", 73);
   writeFile(dir / "SCREEN.BIN", host.pageBytes(0));
   writeFile(dir / "DAC.BIN", host.dac().state());
   const uint32_t sum = scene::soak(port, scene::kSoakSeed, scene::kSoakCalls);

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "tools/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@ std::string cannotWrite(const std::filesystem::path& path, const std::string& wh
 
 void writeFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw WriteError(cannotWrite(path, std::strerror(errno)));
+  if (!f) throw WriteError(cannotWrite(path, std::strerror(errno)), 73);
   if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
     const int why = errno;
     std::fclose(f);

@@ -11,9 +11,10 @@
 namespace vga13 {
 
 // An output file that could not be written; the message names it and says
-// why.
+// why. status: 73 when it could not be created, 74 when writing it failed.
 struct WriteError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit WriteError(const std::string& what, int status = 74) : std::runtime_error(what), status(status) {}
+  int status;
 };
 
 // "cannot write 'PATH' (WHY)".

@@ -55,17 +55,17 @@ void writePagePng(const std::string& path, std::span<const uint8_t> page,
                   const std::array<uint8_t, 768>& dac) {
   if (page.size() != 64000) throw PngError("a page is 64000 bytes");
   File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) throw PngError(cannotWrite(path, std::strerror(errno)));
+  if (!file.f) throw WriteError(cannotWrite(path, std::strerror(errno)), 73);
   // libpng reports a short fwrite only as "Write Error": the system's reason
   // is added. What stays in the buffer is checked by the flush and the close.
   errno = 0;
   try {
     writePng(file.f, page, dac);
   } catch (const PngError& e) {
-    throw PngError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
+    throw WriteError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
   }
-  if (std::fflush(file.f) != 0) throw PngError(cannotWrite(path, std::strerror(errno)));
-  if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw PngError(cannotWrite(path, std::strerror(errno)));
+  if (std::fflush(file.f) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
+  if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
 }
 
 IndexedImage readIndexedPng(const std::string& path) {

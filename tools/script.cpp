@@ -1,19 +1,22 @@
-#include "script.h"
+#include "tools/script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <vector>
 
-#include "files.h"
-#include "png.h"
+#include "tools/files.h"
+#include "tools/png.h"
+#include "tools/progress.h"
+#include "tools/status.h"
 
 namespace vga13 {
 namespace {
 
-struct BadLine : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct BadLine : InputError {
+  using InputError::InputError;
 };
 
 std::vector<std::string> words(const std::string& line) {
@@ -94,6 +97,7 @@ void expectCount(const std::vector<std::string>& w, size_t n, const char* usage)
 constexpr FarPointer kPaletteAt{0x0000, 0xDFD0};
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+  requireInput(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw BadLine("cannot read '" + path.string() + "': not a file");
   std::ifstream in(path, std::ios::binary);
@@ -190,11 +194,7 @@ void ScriptRunner::runLine(const std::string& line) {
     expectCount(w, 3, "png N FILE");
     uint16_t n = number(w[1]);
     if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
-    try {
-      writePagePng(resolve(w[2]).string(), host_.pageBytes(n), host_.dac().state());
-    } catch (const PngError& e) {
-      throw BadLine(e.what());
-    }
+    writePagePng(resolve(w[2]).string(), host_.pageBytes(n), host_.dac().state());
   } else if (cmd == "palette") {
     expectCount(w, 2, "palette FILE");
     std::vector<uint8_t> bytes = readFile(resolve(w[1]));
@@ -210,28 +210,38 @@ void ScriptRunner::runLine(const std::string& line) {
   }
 }
 
-void ScriptRunner::run(std::istream& in, const std::string& name) {
+void ScriptRunner::run(std::istream& in, const std::string& name, const std::function<void(unsigned)>& onLine) {
   unsigned lineNo = 0;
   for (std::string line; std::getline(in, line);) {
     ++lineNo;
+    if (onLine) onLine(lineNo);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     try {
       runLine(line);
     } catch (const ScriptError&) {
       throw;
     } catch (const std::exception& e) {
-      throw ScriptError(name, lineNo, e.what());
+      throw ScriptError(name, lineNo, e.what(), exitStatusOf(e));
     }
   }
 }
 
-void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out) {
+void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out, bool progress) {
   std::error_code ec;
   if (std::filesystem::is_directory(script, ec)) throw ScriptError(script.string(), 0, "is a folder, not a script");
   std::ifstream in(script);
-  if (!in) throw ScriptError(script.string(), 0, "cannot open script");
+  if (!in) throw ScriptError(script.string(), 0, "cannot open script", status::kNoInput);
   ScriptRunner runner(host, out, script.parent_path());
-  runner.run(in, script.string());
+  if (!progress) {
+    runner.run(in, script.string());
+    return;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  const unsigned long lines = std::count(all.begin(), all.end(), '\n') + (!all.empty() && all.back() != '\n');
+  Progress shown(script.string(), lines);
+  runner.run(text, script.string(), [&](unsigned line) { shown.update(line); });
 }
 
 }  // namespace vga13

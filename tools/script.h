@@ -2,21 +2,24 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
-#include "../host/host.h"
+#include "host/host.h"
 
 namespace vga13 {
 
 // A script error: where (script name and line; line 0, for the script as a
 // whole, is left out of the message) and what.
 struct ScriptError : std::runtime_error {
-  ScriptError(const std::string& where, unsigned line, const std::string& what)
-      : std::runtime_error(place(where, line) + ": " + what), line(line) {}
+  // status: the command's exit status for it (see status.h).
+  ScriptError(const std::string& where, unsigned line, const std::string& what, int status = 65)
+      : std::runtime_error(place(where, line) + ": " + what), line(line), status(status) {}
   unsigned line;
+  int status;
 
  private:
   static std::string place(const std::string& where, unsigned line) {
@@ -28,8 +31,9 @@ class ScriptRunner {
  public:
   // Relative file names in the script are taken from baseDir.
   ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir);
-  // Runs every line; stops at the first bad one with ScriptError.
-  void run(std::istream& in, const std::string& name);
+  // Runs every line; stops at the first bad one with ScriptError. Calls
+  // onLine (when set) with each line's number before running it.
+  void run(std::istream& in, const std::string& name, const std::function<void(unsigned)>& onLine = {});
   // Runs one line (without its number), throwing std::runtime_error.
   void runLine(const std::string& line);
 
@@ -41,6 +45,7 @@ class ScriptRunner {
 };
 
 // Runs a script file; prints call results to out. Throws ScriptError.
-void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out);
+// progress: show the line reached on a terminal (progress.h).
+void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out, bool progress = false);
 
 }  // namespace vga13

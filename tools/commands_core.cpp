@@ -1,0 +1,160 @@
+// The commands that run the driver: run, demo, soak, write-driver, font.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "host/builtin_image.h"
+#include "scene/scene.h"
+#include "tools/commands.h"
+#include "tools/demo.h"
+#include "tools/files.h"
+#include "tools/font.h"
+#include "tools/script.h"
+#include "tools/soak.h"
+#include "tools/status.h"
+
+namespace vga13::cli {
+
+void addHostOptions(CLI::App& command, HostOptions& options) {
+  command
+      .add_option_function<std::string>(
+          "--cpu",
+          [&options](const std::string& name) {
+            options.cpu = name == "real16" ? CpuKind::Real16 : CpuKind::Native;
+          },
+          "the CPU that runs the driver: native (this machine's) or real16 (the driver file on an "
+          "emulated 16-bit CPU); default native")
+      ->check(CLI::IsMember({"native", "real16"}))
+      ->type_name("CPU");
+  command.add_option("--driver", options.driverFile, "load this driver file instead of the built-in one")
+      ->type_name("FILE");
+  command.add_flag_callback(
+      "--no-extensions", [&options] { options.extensions = false; },
+      "on the native CPU, use the portable routines only (no vector instructions)");
+}
+
+void checkHostOptions(const HostOptions& options) {
+  if (!options.driverFile.empty()) requireInput(options.driverFile);
+}
+
+void addRunCommand(CLI::App& app) {
+  struct Args {
+    HostOptions host;
+    std::string script;
+    bool progress = false;
+  };
+  auto a = std::make_shared<Args>();
+  CLI::App* cmd = app.add_subcommand("run", "run a script of driver calls, printing each call's result");
+  addHostOptions(*cmd, a->host);
+  cmd->add_flag("--progress", a->progress, "show the line reached on a terminal");
+  cmd->add_option("SCRIPT", a->script, "the script")->required();
+  cmd->callback([a] {
+    checkHostOptions(a->host);
+    requireInput(a->script);
+    Host host(a->host);
+    runScriptFile(host, a->script, std::cout, a->progress);
+  });
+}
+
+void addDemoCommand(CLI::App& app) {
+  struct Args {
+    HostOptions host;
+    std::string out = "demo.png";
+    std::string batch;
+  };
+  auto a = std::make_shared<Args>();
+  CLI::App* cmd = app.add_subcommand("demo", "render the demo scene as a PNG, or its batch files");
+  addHostOptions(*cmd, a->host);
+  CLI::Option* batch = cmd->add_option(
+      "--batch", a->batch,
+      "render the scene and run the soak, writing SCREEN.BIN, DAC.BIN and SOAK.TXT in DIR as the DOS "
+      "program's batch mode does");
+  batch->type_name("DIR");
+  cmd->add_option("OUT", a->out, "the PNG to write (default demo.png)")->excludes(batch);
+  cmd->callback([a] {
+    checkHostOptions(a->host);
+    if (!a->batch.empty()) {
+      renderDemoFiles(a->batch, a->host);
+      std::cout << "wrote SCREEN.BIN, DAC.BIN and SOAK.TXT in " << a->batch << "\n";
+    } else {
+      renderDemo(a->out, a->host);
+      std::cout << "wrote " << a->out << "\n";
+    }
+  });
+}
+
+void addSoakCommand(CLI::App& app) {
+  struct Args {
+    HostOptions host;
+    uint32_t ops = 0;
+    std::string seed;
+    bool compare = false;
+    bool nativeOnly = false;
+  };
+  auto a = std::make_shared<Args>();
+  CLI::App* cmd = app.add_subcommand(
+      "soak", "run N operations of the random soak and print its CRC-32, or compare every CPU in lockstep");
+  addHostOptions(*cmd, a->host);
+  cmd->add_option("N", a->ops, "the number of operations")->required();
+  CLI::Option* compare = cmd->add_flag("--compare", a->compare,
+                                       "run on every CPU in lockstep and name the first operation that differs");
+  cmd->add_flag("--native-only", a->nativeOnly, "with --compare, leave the emulated CPU out")->needs(compare);
+  cmd->add_option("--seed", a->seed, "the soak's seed (decimal or 0x hexadecimal)")->type_name("S");
+  cmd->callback([a] {
+    uint32_t seed = scene::kSoakSeed;
+    if (!a->seed.empty()) {
+      size_t used = 0;
+      unsigned long long v = 0;
+      try {
+        v = std::stoull(a->seed, &used, 0);
+      } catch (const std::exception&) {
+      }
+      if (used != a->seed.size() || v > 0xFFFFFFFFu || a->seed[0] == '-')
+        throw UsageError("--seed: '" + a->seed + "' is not a 32-bit number");
+      seed = uint32_t(v);
+    }
+    checkHostOptions(a->host);
+    if (!a->compare) {
+      const uint32_t crc = soakCrc(a->host, a->ops, seed);
+      std::printf("soak: %u operations on %s%s, CRC-32 %08X\n", a->ops, cpuKindName(a->host.cpu),
+                  a->host.extensions ? "" : " without extensions", crc);
+      return;
+    }
+    const auto variants = soakVariants(!a->nativeOnly);
+    const SoakComparison c = compareSoak(variants, a->ops, seed);
+    if (c.firstDiffering) {
+      std::printf("soak: operation %u: %s\n", *c.firstDiffering, c.what.c_str());
+      throw ExitStatus{status::kFailed};
+    }
+    for (size_t i = 0; i < variants.size(); ++i)
+      std::printf("soak: %u operations on %s, CRC-32 %08X\n", a->ops, variants[i].name.c_str(), c.crcs[i]);
+    std::printf("soak: identical on every CPU\n");
+  });
+}
+
+void addWriteDriverCommand(CLI::App& app) {
+  auto out = std::make_shared<std::string>();
+  CLI::App* cmd = app.add_subcommand("write-driver", "write the driver file (vga13.drv) for DOS programs");
+  cmd->add_option("FILE", *out, "where to write it")->required();
+  cmd->callback([out] { writeFile(*out, builtinDriverFile()); });
+}
+
+void addFontCommand(CLI::App& app) {
+  struct Args {
+    std::string in, out;
+  };
+  auto a = std::make_shared<Args>();
+  CLI::App* cmd = app.add_subcommand("font", "convert a PSF or BDF font (.gz too) into the driver's font layout");
+  cmd->add_option("FONT", a->in, "the PSF 1, PSF 2 or BDF font")->required();
+  cmd->add_option("OUT", a->out, "the driver font to write")->required();
+  cmd->callback([a] {
+    requireInput(a->in);
+    DriverFont font = convertFontFile(a->in);
+    writeFile(a->out, font.bytes);
+    std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", "
+              << font.mapped << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";
+  });
+}
+
+}  // namespace vga13::cli
