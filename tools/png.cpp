@@ -1,4 +1,4 @@
-#include "png.h"
+#include "tools/png.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "files.h"
+#include "tools/files.h"
 
 namespace vga13 {
 namespace {
@@ -25,7 +25,10 @@ struct File {
 void pngWarn(png_structp, png_const_charp) {}
 
 // Writes the PNG to an open file; libpng's errors come out as PngError.
-void writePng(std::FILE* f, std::span<const uint8_t> page, const std::array<uint8_t, 768>& dac) {
+// colourType PNG_COLOR_TYPE_PALETTE (one byte a pixel, with palette and
+// alpha) or PNG_COLOR_TYPE_RGB (three).
+void writePng(std::FILE* f, unsigned width, unsigned height, int colourType, std::span<const uint8_t> pixels,
+              std::span<const uint8_t> palette, std::span<const uint8_t> alpha) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Cleanup {
@@ -35,37 +38,58 @@ void writePng(std::FILE* f, std::span<const uint8_t> page, const std::array<uint
   } cleanup{&png, &info};
   if (!info) throw PngError("out of memory");
   png_init_io(png, f);
-  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i].red = scaleIntensity(dac[3 * i]);
-    colours[i].green = scaleIntensity(dac[3 * i + 1]);
-    colours[i].blue = scaleIntensity(dac[3 * i + 2]);
+  png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    png_color colours[256];
+    const size_t n = palette.size() / 3;
+    for (size_t i = 0; i < n; ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    png_set_PLTE(png, info, colours, int(n));
+    if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
   }
-  png_set_PLTE(png, info, colours, 256);
   png_write_info(png, info);
-  for (int y = 0; y < 200; ++y) png_write_row(png, page.data() + 320 * y);
+  const size_t rowBytes = size_t(width) * (colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3);
+  for (unsigned y = 0; y < height; ++y) png_write_row(png, pixels.data() + rowBytes * y);
   png_write_end(png, nullptr);
 }
 
-}  // namespace
-
-void writePagePng(const std::string& path, std::span<const uint8_t> page,
-                  const std::array<uint8_t, 768>& dac) {
-  if (page.size() != 64000) throw PngError("a page is 64000 bytes");
+void writePngFile(const std::string& path, unsigned width, unsigned height, int colourType,
+                  std::span<const uint8_t> pixels, std::span<const uint8_t> palette, std::span<const uint8_t> alpha) {
   File file{std::fopen(path.c_str(), "wb")};
   if (!file.f) throw WriteError(cannotWrite(path, std::strerror(errno)), 73);
   // libpng reports a short fwrite only as "Write Error": the system's reason
   // is added. What stays in the buffer is checked by the flush and the close.
   errno = 0;
   try {
-    writePng(file.f, page, dac);
+    writePng(file.f, width, height, colourType, pixels, palette, alpha);
   } catch (const PngError& e) {
     throw WriteError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
   }
   if (std::fflush(file.f) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
   if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
+}
+
+}  // namespace
+
+void writeIndexedPng(const std::string& path, unsigned width, unsigned height, std::span<const uint8_t> pixels,
+                     std::span<const uint8_t> palette, std::span<const uint8_t> alpha) {
+  if (width == 0 || height == 0 || pixels.size() != size_t(width) * height) throw PngError("no pixels to write");
+  if (palette.empty() || palette.size() % 3 || palette.size() > 768 || alpha.size() > palette.size() / 3)
+    throw PngError("a PNG palette holds 1 to 256 colours");
+  writePngFile(path, width, height, PNG_COLOR_TYPE_PALETTE, pixels, palette, alpha);
+}
+
+void writeRgbPng(const std::string& path, unsigned width, unsigned height, std::span<const uint8_t> rgb) {
+  if (width == 0 || height == 0 || rgb.size() != size_t(width) * height * 3) throw PngError("no pixels to write");
+  writePngFile(path, width, height, PNG_COLOR_TYPE_RGB, rgb, {}, {});
+}
+
+void writePagePng(const std::string& path, std::span<const uint8_t> page,
+                  const std::array<uint8_t, 768>& dac) {
+  if (page.size() != 64000) throw PngError("a page is 64000 bytes");
+  uint8_t colours[768];
+  for (int i = 0; i < 768; ++i) colours[i] = scaleIntensity(dac[i]);
+  writeIndexedPng(path, 320, 200, page, colours);
 }
 
 IndexedImage readIndexedPng(const std::string& path) {

@@ -19,6 +19,16 @@ struct PngError : std::runtime_error {
 void writePagePng(const std::string& path, std::span<const uint8_t> page,
                   const std::array<uint8_t, 768>& dacPalette);
 
+// Writes an 8-bit indexed PNG of any size: pixels row-major, the palette as
+// 8-bit RGB triples (1..256 of them), and alpha for its first entries
+// (a tRNS chunk; empty: every colour opaque). Throws WriteError when the
+// file cannot be written.
+void writeIndexedPng(const std::string& path, unsigned width, unsigned height, std::span<const uint8_t> pixels,
+                     std::span<const uint8_t> palette, std::span<const uint8_t> alpha = {});
+
+// Writes an 8-bit RGB PNG of any size: pixels as RGB triples, row-major.
+void writeRgbPng(const std::string& path, unsigned width, unsigned height, std::span<const uint8_t> rgb);
+
 // Reads an 8-bit indexed PNG of any size back (for tests): pixels row-major
 // and the palette as 8-bit triples.
 struct IndexedImage {
