@@ -1,5 +1,6 @@
 #include "host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,9 @@ void validateDriver(const MzFile& mz) {
          std::to_string(layout::slotOffset(unsigned(missing)) + 2) + ") has no fixup");
 }
 
-Host::Host(HostOptions options) : mem_(std::make_unique<AddressSpace>()) {
+Host::Host(HostOptions options)
+    : mem_(std::make_unique<AddressSpace>()),
+      arena_(linear(map::kScriptDataFirst, 0), linear(map::kHeapSegment, 0)) {
   MzFile file;
   if (options.driverFile.empty()) {
     file = builtinDriver();
@@ -225,6 +228,38 @@ FarPointer Host::spriteColorTable() const {
   return {uint16_t(imageSize_ + layout::kSpriteColorTableRel), map::kDriverSegment};
 }
 
+// --- Far memory ----------------------------------------------------------------
+
+namespace {
+
+FarPointer atSegmentStart(uint32_t linearAddress) { return {uint16_t(linearAddress & 15), uint16_t(linearAddress >> 4)}; }
+
+}  // namespace
+
+FarPointer Host::place(std::span<const uint8_t> bytes, bool acrossSegments) {
+  if (bytes.size() > arena_.to() - arena_.from())
+    throw ArenaError("a block of " + std::to_string(bytes.size()) + " bytes is larger than the arena");
+  const uint32_t at = arena_.allocate(uint32_t(bytes.size()), acrossSegments);
+  std::copy(bytes.begin(), bytes.end(), mem_->data() + at);
+  return atSegmentStart(at);
+}
+
+FarPointer Host::placeString(std::string_view text) {
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  return place(bytes);
+}
+
+FarPointer Host::reserve(uint32_t bytes, bool acrossSegments) {
+  const uint32_t at = arena_.allocate(bytes, acrossSegments);
+  std::fill_n(mem_->data() + at, bytes, uint8_t(0));
+  return atSegmentStart(at);
+}
+
+void Host::release(FarPointer block) { arena_.release(block.linear()); }
+
+void Host::checkPointer(FarPointer p, const char* what) const { arena_.checkNotReleased(p.linear(), what); }
+
 // --- Typed entries -----------------------------------------------------------
 
 #define U(v) static_cast<uint16_t>(v)
@@ -234,14 +269,21 @@ void Host::copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, i
   slot(7, {U(sx), U(sy), U(dx), U(dy), U(w), U(h), srcPage, dstPage});
 }
 void Host::putBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  checkPointer(b, "PutBlock: block");
   slot(8, {U(c), U(r), U(w), U(h), b.off, b.seg});
 }
 void Host::putBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  checkPointer(b, "PutBlockPage0: block");
   slot(9, {U(c), U(r), U(w), U(h), b.off, b.seg});
 }
 void Host::copyPage(uint16_t src, uint16_t dst) { slot(10, {src, dst}); }
-void Host::setSpriteColors(FarPointer c) { slot(11, {c.off, c.seg}); }
+void Host::setSpriteColors(FarPointer c) {
+  checkPointer(c, "SetSpriteColors: colours");
+  slot(11, {c.off, c.seg});
+}
 FarPointer Host::buildShadeTable(FarPointer pal, FarPointer copy, uint16_t ref, uint16_t factor) {
+  checkPointer(pal, "BuildShadeTable: palette");
+  if (copy.seg || copy.off) checkPointer(copy, "BuildShadeTable: copy");
   return slot(12, {pal.off, pal.seg, copy.off, copy.seg, ref, factor}).pointer();
 }
 void Host::copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h,
@@ -250,12 +292,14 @@ void Host::copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, 
 }
 void Host::clearPage() { slot(14, {}); }
 void Host::drawPackedSpriteRecolored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  checkPointer(s, "DrawPackedSpriteRecolored: sprite");
   slot(15, {page, s.off, s.seg, U(x), U(y)});
 }
 void Host::drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
   slot(17, {U(x1), U(y1), U(x2), U(y2), colour});
 }
 void Host::drawSprite(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  checkPointer(s, "DrawSprite: sprite");
   slot(18, {page, s.off, s.seg, U(x), U(y)});
 }
 uint16_t Host::setRemapPasses(uint16_t passes) { return slot(21, {passes}).ax(); }
@@ -264,6 +308,7 @@ void Host::fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t col
 }
 uint16_t Host::getPixel(int16_t x, int16_t y) { return slot(23, {U(x), U(y)}).ax(); }
 uint16_t Host::getBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  checkPointer(b, "GetBlock: block");
   return slot(26, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
 }
 FarPointer Host::grabPackedSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
@@ -276,16 +321,21 @@ uint16_t Host::setShadowMode(uint16_t mode) { return slot(31, {mode}).ax(); }
 void Host::putPixel(int16_t x, int16_t y, uint16_t colour) { slot(36, {U(x), U(y), colour}); }
 void Host::restoreSpriteClip() { slot(37, {}); }
 void Host::drawPackedSpriteRecoloredMirrored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  checkPointer(s, "DrawPackedSpriteRecoloredMirrored: sprite");
   slot(38, {page, s.off, s.seg, U(x), U(y)});
 }
 void Host::drawSpriteMirrored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
+  checkPointer(s, "DrawSpriteMirrored: sprite");
   slot(39, {page, s.off, s.seg, U(x), U(y)});
 }
 void Host::saveSpriteClipFull() { slot(41, {}); }
 void Host::shrinkPackedSprite(FarPointer src, FarPointer dst) {
+  checkPointer(src, "ShrinkPackedSprite: source");
+  checkPointer(dst, "ShrinkPackedSprite: destination");
   slot(43, {src.off, src.seg, dst.off, dst.seg});
 }
 uint16_t Host::getBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
+  checkPointer(b, "GetBlockPage0: block");
   return slot(44, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
 }
 void Host::setLineClip(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
@@ -294,13 +344,18 @@ void Host::setLineClip(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
 void Host::setSpriteClip(int16_t l, int16_t r, int16_t t, int16_t b) {
   slot(46, {U(l), U(r), U(t), U(b)});
 }
-FarPointer Host::setRemapTable(FarPointer t) { return slot(47, {t.off, t.seg}).pointer(); }
+FarPointer Host::setRemapTable(FarPointer t) {
+  if (t.seg || t.off) checkPointer(t, "SetRemapTable: table");
+  return slot(47, {t.off, t.seg}).pointer();
+}
 void Host::setPalette(FarPointer p, uint16_t first, uint16_t last) {
+  checkPointer(p, "SetPalette: palette");
   slot(48, {p.off, p.seg, first, last});
 }
 FarPointer Host::zeroQuery() { return slot(49, {}).pointer(); }
 uint16_t Host::blockSize(int16_t w, int16_t h) { return slot(51, {U(w), U(h)}).ax(); }
 void Host::drawText(FarPointer t, int16_t x, int16_t y, uint16_t fg, uint16_t bg) {
+  checkPointer(t, "DrawText: text");
   slot(52, {t.off, t.seg, U(x), U(y), fg, bg});
 }
 

@@ -9,12 +9,14 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../machine/address_space.h"
 #include "../machine/cpu.h"
 #include "../machine/dac.h"
 #include "../machine/mz.h"
+#include "arena.h"
 #include "entry_table.h"
 #include "memory_map.h"
 
@@ -118,6 +120,23 @@ class Host {
   FarPointer remapTable() const;
   FarPointer spriteColorTable() const;
 
+  // --- Far memory --------------------------------------------------------------
+  // The arena (arena.h) over the memory the default map leaves free,
+  // A000:0000 to DFFF:FFFF. place() copies data there and answers SEG:0000;
+  // a block is never longer than its segment unless acrossSegments is set.
+  // Running out of room, a pointer the arena did not hand out given to
+  // release(), or a typed entry given a pointer into a released block throw
+  // ArenaError. Scripts keep their fixed addresses in the same memory and
+  // do not use the arena.
+  FarPointer place(std::span<const uint8_t> bytes, bool acrossSegments = false);
+  // A string as the driver reads it: its bytes and a terminating zero.
+  FarPointer placeString(std::string_view text);
+  // A zero-filled block (e.g. for GetBlock, or a shade table's copy).
+  FarPointer reserve(uint32_t bytes, bool acrossSegments = false);
+  void release(FarPointer block);
+  const Arena& arena() const { return arena_; }
+  Arena& arena() { return arena_; }
+
   // --- Typed entries ---------------------------------------------------------
   void copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
                 uint16_t srcPage, uint16_t dstPage);
@@ -166,6 +185,9 @@ class Host {
   Regs callRegs_;
   uint16_t imageSize_ = 0;
   uint32_t heapNext_ = 0;
+  Arena arena_;
+  // Throws ArenaError for a pointer into a block the arena has released.
+  void checkPointer(FarPointer p, const char* what) const;
 };
 
 }  // namespace vga13

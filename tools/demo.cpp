@@ -1,21 +1,14 @@
-#include "demo.h"
+#include "tools/demo.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include "../scene/scene.h"
-#include "files.h"
-#include "png.h"
+#include "scene/scene.h"
+#include "tools/files.h"
+#include "tools/png.h"
 
 namespace vga13 {
-namespace {
-
-constexpr uint32_t kArenaFrom = linear(map::kScriptDataFirst, 0);
-constexpr uint32_t kArenaTo = linear(map::kHeapSegment, 0);
-
-}  // namespace
-
 ScenePort::ScenePort(Host& host) : host_(host) {
   for (unsigned k = 0; k < 4; ++k) host.setPage(2 * k + 1, host.page(2 * k));
   for (unsigned w = 8; w < 32; ++w) host.setPage(w, 0);
@@ -29,15 +22,11 @@ ScenePort::ScenePort(Host& host) : host_(host) {
 }
 
 uint32_t ScenePort::allocate(uint32_t bytes) {
-  bytes = (bytes + 15) & ~15u;
-  uint32_t at = kArenaFrom;
-  for (const auto& [start, size] : used_) {
-    if (start - at >= bytes) break;
-    at = start + size;
+  try {
+    return host_.arena().allocate(bytes);
+  } catch (const ArenaError&) {
+    return 0;
   }
-  if (at + bytes > kArenaTo) return 0;
-  used_[at] = bytes;
-  return at;
 }
 
 uint32_t ScenePort::callSlot(uint8_t slot, const uint16_t* words, uint8_t count) {
@@ -54,7 +43,7 @@ scene::Far ScenePort::place(const void* bytes, uint16_t size) {
 }
 
 void ScenePort::release(scene::Far at) {
-  if (!at.null()) used_.erase(linear(at.seg, at.off));
+  if (!at.null()) host_.arena().release(linear(at.seg, at.off));
 }
 
 void ScenePort::read(scene::Far from, void* out, uint16_t size) {

@@ -1,17 +1,17 @@
 // The demo scene (scene/scene.h) drawn by the library.
 #pragma once
 
-#include <map>
 #include <string>
 
-#include "../host/host.h"
-#include "../scene/port.h"
+#include "host/host.h"
+#include "scene/port.h"
 
 namespace vga13 {
 
 // The scene's host on the library: pairs 0..3 on PageTable words 0..7 (each
 // pair one buffer, pair 0 the screen), far memory for place() and for the
-// driver's AllocBlock from A000:0000 to DFFF:FFFF, given back by release().
+// driver's AllocBlock from the host's arena (A000:0000 to DFFF:FFFF), given
+// back by release().
 class ScenePort : public scene::Port {
  public:
   explicit ScenePort(Host& host);
@@ -23,12 +23,11 @@ class ScenePort : public scene::Port {
   uint16_t page(unsigned word) override { return host_.page(word); }
   void setCurrentPage(uint16_t n) override { host_.setCurrentPage(n); }
   void setFont(scene::Far font) override { host_.setFont({font.off, font.seg}); }
-  size_t blocksInUse() const { return used_.size(); }
+  size_t blocksInUse() const { return host_.arena().blocksInUse(); }
 
  private:
   uint32_t allocate(uint32_t bytes);  // linear address, 0 when full
   Host& host_;
-  std::map<uint32_t, uint32_t> used_;  // linear start -> bytes
 };
 
 // Draws the scene on a fresh host and writes the screen to a PNG file.
