@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""The C interface from another language: Python's ctypes drives libvga13.so
+through a few entries on both CPUs, compares the page with what the vga13
+command (the C++ host API) draws from the same calls in a script, and checks
+that bad input gets an error code and a message, never a crash.
+
+Usage: capi_test.py LIBVGA13_SO VGA13_COMMAND
+"""
+import ctypes as C
+import os
+import subprocess
+import sys
+import tempfile
+
+lib = C.CDLL(sys.argv[1])
+vga13_cli = sys.argv[2]
+
+
+class Far(C.Structure):
+    _fields_ = [("off", C.c_uint16), ("seg", C.c_uint16)]
+
+
+class Options(C.Structure):
+    _fields_ = [("cpu", C.c_int), ("driver_file", C.c_char_p), ("no_extensions", C.c_int)]
+
+
+Host = C.c_void_p
+OK, ARGUMENT, DRIVER, FILE, CPU, ARENA, BUFFER = 0, 1, 2, 3, 4, 5, 6
+i16, u16 = C.c_int16, C.c_uint16
+signatures = {
+    "vga13_version": ([], C.c_char_p),
+    "vga13_last_error": ([], C.c_char_p),
+    "vga13_create": ([C.POINTER(Options), C.POINTER(Host)], C.c_int),
+    "vga13_destroy": ([Host], None),
+    "vga13_read_page": ([Host, C.c_uint, C.c_char_p, C.c_size_t], C.c_int),
+    "vga13_place": ([Host, C.c_char_p, C.c_size_t, C.POINTER(Far)], C.c_int),
+    "vga13_release": ([Host, Far], C.c_int),
+    "vga13_clear_page": ([Host], C.c_int),
+    "vga13_fill_rect": ([Host, i16, i16, i16, i16, u16], C.c_int),
+    "vga13_draw_line": ([Host, i16, i16, i16, i16, u16], C.c_int),
+    "vga13_put_pixel": ([Host, i16, i16, u16], C.c_int),
+    "vga13_get_pixel": ([Host, i16, i16, C.POINTER(u16)], C.c_int),
+    "vga13_set_sprite_clip": ([Host, i16, i16, i16, i16], C.c_int),
+    "vga13_draw_sprite": ([Host, u16, Far, i16, i16], C.c_int),
+    "vga13_draw_sprite_mirrored": ([Host, u16, Far, i16, i16], C.c_int),
+    "vga13_block_size": ([Host, i16, i16, C.POINTER(u16)], C.c_int),
+    "vga13_call": ([Host, C.c_uint, C.POINTER(u16), C.c_size_t, C.POINTER(u16), C.POINTER(u16),
+                    C.POINTER(C.c_int)], C.c_int),
+}
+for name, (args, res) in signatures.items():
+    f = getattr(lib, name)
+    f.argtypes, f.restype = args, res
+
+failures = []
+
+
+def check(what, got, want):
+    if got != want:
+        failures.append(f"{what}: got {got!r}, want {want!r}")
+
+
+def expect_error(what, status, code, says):
+    check(what + " status", status, code)
+    message = lib.vga13_last_error().decode()
+    if says not in message:
+        failures.append(f"{what}: message {message!r} does not say {says!r}")
+
+
+def create(cpu=0, driver=None):
+    h = Host()
+    opts = Options(cpu, driver, 0)
+    return lib.vga13_create(C.byref(opts), C.byref(h)), h
+
+
+# A run-coded sprite of one 8-pixel column, two rows: a literal row and a
+# row with a transparent run.
+SPRITE = bytes([0, 2, 1, 2, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27,
+                0x30, 0x31, 0x32, 0x33, 0x00, 0x04 | 0x00])
+
+with tempfile.TemporaryDirectory() as tmp:
+    # The same calls as a script, run by the vga13 command.
+    sprite_file = os.path.join(tmp, "s.bin")
+    with open(sprite_file, "wb") as f:
+        f.write(SPRITE)
+    script = os.path.join(tmp, "calls.vs")
+    with open(script, "w") as f:
+        f.write("call ClearPage\n"
+                "call FillRect 10 10 100 60 4\n"
+                "call DrawLine 0 199 319 0 14\n"
+                "call PutPixel 5 5 9\n"
+                "call SetSpriteClip 0 40 0 200\n"
+                "load 0xA000:0 s.bin\n"
+                "call DrawSprite 0 0xA000:0 150 100\n"
+                "call DrawSpriteMirrored 0 0xA000:0 -3 120\n"
+                "dump 0x2000:0 64000 page.bin\n")
+    for cpu_name, cpu in (("native", 0), ("real16", 1)):
+        subprocess.run([vga13_cli, "run", "--cpu", cpu_name, script], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(tmp, "page.bin"), "rb") as f:
+            want = f.read()
+
+        status, h = create(cpu)
+        check(f"{cpu_name}: create", status, OK)
+        at = Far()
+        steps = [
+            lib.vga13_clear_page(h),
+            lib.vga13_fill_rect(h, 10, 10, 100, 60, 4),
+            lib.vga13_draw_line(h, 0, 199, 319, 0, 14),
+            lib.vga13_put_pixel(h, 5, 5, 9),
+            lib.vga13_set_sprite_clip(h, 0, 40, 0, 200),
+            lib.vga13_place(h, SPRITE, len(SPRITE), C.byref(at)),
+            lib.vga13_draw_sprite(h, 0, at, 150, 100),
+            lib.vga13_draw_sprite_mirrored(h, 0, at, -3, 120),
+        ]
+        check(f"{cpu_name}: calls", steps, [OK] * len(steps))
+        page = C.create_string_buffer(64000)
+        check(f"{cpu_name}: read_page", lib.vga13_read_page(h, 0, page, 64000), OK)
+        if page.raw != want:
+            diff = next(i for i in range(64000) if page.raw[i] != want[i])
+            failures.append(f"{cpu_name}: the page differs from the C++ API's at ({diff % 320},{diff // 320})")
+        colour = u16()
+        check(f"{cpu_name}: get_pixel", (lib.vga13_get_pixel(h, 5, 5, C.byref(colour)), colour.value), (OK, 9))
+        check(f"{cpu_name}: the sprite drawn", (lib.vga13_get_pixel(h, 151, 100, C.byref(colour)), colour.value),
+              (OK, 0x21))
+        size = u16()
+        check(f"{cpu_name}: block_size", (lib.vga13_block_size(h, 2, 3, C.byref(size)), size.value != 0), (OK, True))
+        ax, dx, carry = u16(), u16(), C.c_int()
+        words = (u16 * 2)(5, 5)
+        check(f"{cpu_name}: raw GetPixel", (lib.vga13_call(h, 23, words, 2, C.byref(ax), C.byref(dx), C.byref(carry)),
+                                            ax.value), (OK, 9))
+
+        # Bad input: an error code and a message, and nothing drawn.
+        expect_error("too small a buffer", lib.vga13_read_page(h, 0, page, 100), BUFFER, "64000")
+        expect_error("a page that does not exist", lib.vga13_read_page(h, 20, page, 64000), DRIVER, "")
+        expect_error("release of a pointer never handed out", lib.vga13_release(h, Far(0, 0xB000)), ARENA,
+                     "not a block the arena handed out")
+        check("release", lib.vga13_release(h, at), OK)
+        expect_error("a released sprite drawn", lib.vga13_draw_sprite(h, 0, at, 0, 0), ARENA, "released")
+        expect_error("too large a block", lib.vga13_place(h, b"x" * 70000, 70000, C.byref(at)), ARENA,
+                     "past its segment's end")
+        expect_error("an unknown slot", lib.vga13_call(h, 99, None, 0, None, None, None), ARGUMENT, "slot 99")
+        lib.vga13_read_page(h, 0, page, 64000)
+        check(f"{cpu_name}: the page after refused calls", page.raw == want, True)
+        lib.vga13_destroy(h)
+
+    # A NULL handle, a missing and a malformed driver file.
+    expect_error("a NULL handle", lib.vga13_clear_page(None), ARGUMENT, "NULL")
+    status, _ = create(0, os.path.join(tmp, "nothere.drv").encode())
+    expect_error("a missing driver file", status, FILE, "nothere.drv")
+    with open(os.path.join(tmp, "bad.drv"), "wb") as f:
+        f.write(b"MZ" + bytes(40))
+    status, _ = create(0, os.path.join(tmp, "bad.drv").encode())
+    expect_error("a malformed driver file", status, DRIVER, "bad.drv")
+    lib.vga13_destroy(None)
+
+check("version", lib.vga13_version().decode().count("."), 2)
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("C interface: ok")
