@@ -1,7 +1,7 @@
 // Palettes: the 6-bit and 8-bit rounding, every format written and read
 // back, how a .pal file's format is told from its content, the palettes of
-// indexed images, malformed files refused naming the line or byte, and the
-// swatch `palette show` writes.
+// indexed images, malformed files refused naming the line or byte, the
+// swatch `palette show` writes, and the script's `palette` command.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "machine/dac.h"
 #include "temp_dir.h"
 #include "tools/image.h"
 #include "tools/palette.h"
 #include "tools/png.h"
+#include "tools/script.h"
 #include "tools/status.h"
 
 namespace vga13 {
@@ -362,6 +364,34 @@ TEST(PaletteSwatch, CellsShowEachColourAndThePngCarriesThePalette) {
         ASSERT_EQ(img.pixels[y * img.width + x], i < c.colours ? i : 0) << x << ", " << y;
       }
   }
+}
+
+// `palette FILE` in a script takes any format: colours 0..N-1 reach the DAC
+// as 6 bits, from DFD0:0000, and the rest of the DAC stays as it was.
+TEST(PaletteScript, AGimpPaletteSetsItsColours) {
+  Host host;
+  test::TempDir dir;
+  dir.write("sixteen.gpl", std::string("GIMP Palette\nName: s\n") + [] {
+    std::string lines;
+    for (int i = 0; i < 16; ++i)
+      lines += std::to_string(i * 17) + " " + std::to_string(255 - i * 16) + " 129\tcolour " + std::to_string(i) + "\n";
+    return lines;
+  }());
+  std::ostringstream out;
+  runScriptFile(host, dir.write("p.vs", "palette sixteen.gpl\n"), out);
+  const auto& dac = host.dac().state();
+  for (unsigned i = 0; i < 16; ++i) {
+    const Bytes expected = {to6(uint8_t(i * 17)), to6(uint8_t(255 - i * 16)), to6(129)};
+    EXPECT_EQ(Bytes(dac.begin() + 3 * i, dac.begin() + 3 * i + 3), expected) << i;
+    for (unsigned k = 0; k < 3; ++k) EXPECT_EQ(host.mem().rd8(0xDFD0, uint16_t(3 * i + k)), expected[k]);
+  }
+  EXPECT_EQ(Bytes(dac.begin() + 48, dac.end()), Bytes(defaultVgaPalette().begin() + 48, defaultVgaPalette().end()));
+  EXPECT_EQ(host.dac().log().size(), 1u + 48u);
+
+  dir.write("bad.gpl", std::string("GIMP Palette\n1 2 3\n1 2 256\n"));
+  const std::string what = failure<ScriptError>([&] { runScriptFile(host, dir.write("bad.vs", "\npalette bad.gpl\n"), out); });
+  EXPECT_EQ(what.rfind((dir / "bad.vs").string() + ":2: '" + (dir / "bad.gpl").string() + "':3: colour value 256", 0), 0u)
+      << what;
 }
 
 }  // namespace
