@@ -42,6 +42,7 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
   dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nENDFONT\n"));
   dir.write("calls.vs", std::string("call ZeroQuery\n"));
   dir.write("dump.vs", std::string("# to a full device\ndump 0:0 100 /dev/full\n"));
+  dir.write("a.gpl", std::string("GIMP Palette\n1 2 3\n"));
   std::filesystem::create_directory(dir / "batch");
   std::filesystem::create_symlink("/dev/full", dir / "batch" / "DAC.BIN");
   struct Case {
@@ -59,6 +60,8 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
       {"run dump.vs", 74, "vga13: dump.vs:2: cannot write '/dev/full' (No space left on device)\n"},
       {"run calls.vs >/dev/full", 74, "vga13: cannot write the standard output (No space left on device)\n"},
       {"soak 1 >/dev/full", 74, "vga13: cannot write the standard output (No space left on device)\n"},
+      {"palette convert a.gpl /dev/full --to vga", 74, "vga13: cannot write '/dev/full' (No space left on device)\n"},
+      {"palette show a.gpl nodir/s.png", 73, "vga13: cannot write 'nodir/s.png' (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -68,7 +71,7 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(o.out.find("wrote"), std::string::npos) << o.out;
   }
   // The same commands to a writable place succeed.
-  for (const char* args : {"font font.bdf f.fnt", "write-driver d.drv", "run calls.vs"}) {
+  for (const char* args : {"font font.bdf f.fnt", "write-driver d.drv", "run calls.vs", "palette show a.gpl s.png"}) {
     SCOPED_TRACE(args);
     Outcome o = runCli(dir, args);
     EXPECT_EQ(o.status, 0);
@@ -105,7 +108,7 @@ TEST(Cli, AFolderWhereAFileBelongsIsAnError) {
 TEST(Cli, HelpAndVersionGoToStandardOutput) {
   test::TempDir dir;
   for (const char* args : {"--help", "--version", "run --help", "demo --help", "soak --help", "font --help",
-                           "write-driver --help"}) {
+                           "write-driver --help", "palette --help", "palette convert --help", "palette show --help"}) {
     SCOPED_TRACE(args);
     Outcome o = runCli(dir, args);
     EXPECT_EQ(o.status, 0);
@@ -121,6 +124,8 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
   dir.write("missing.vs", std::string("load 0:0 nothere.bin\n"));
   dir.write("bad.bdf", std::string("STARTFONT 2.1\n"));
   dir.write("bad.drv", std::string("MZ"));
+  dir.write("a.gpl", std::string("GIMP Palette\n1 2 3\n"));
+  dir.write("bad.pal", std::string("JASC-PAL\n0100\n1\n1 2 300\n"));
   struct Case {
     const char* args;
     int status;
@@ -139,6 +144,11 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
       {"soak 1 --native-only", 64, "vga13 soak: --native-only requires --compare"},
       {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},
+      {"palette", 64, "vga13 palette: A subcommand is required"},
+      {"palette convert a.gpl o.x --to foo", 64, "vga13 palette: --to: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
+      {"palette convert a.gpl o.x --to image", 64, "vga13 palette: image palettes can only be read"},
+      {"palette convert a.gpl o.gif", 64, "vga13 palette: 'o.gif': vga13 does not write .gif images; name a format"},
+      {"palette show a.gpl o.png --cell 1025", 64, "vga13 palette: --cell: Value 1025 not in range 1 to 1024"},
       // Inputs that are missing, then inputs that are malformed.
       {"run nothere.vs", 66, "vga13: cannot read 'nothere.vs' (No such file or directory)\n"},
       {"run --driver nothere.drv calls.vs", 66, "vga13: cannot read 'nothere.drv' (No such file or directory)\n"},
@@ -147,6 +157,8 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"run bad.vs", 65, "vga13: bad.vs:2: wrong number of arguments; usage: fill SEG:OFF COUNT B\n"},
       {"font bad.bdf f.fnt", 65, "vga13: bad.bdf: "},
       {"run --driver bad.drv calls.vs", 65, "vga13: "},
+      {"palette convert nothere.pal o.gpl", 66, "vga13: cannot read 'nothere.pal' (No such file or directory)\n"},
+      {"palette show bad.pal o.png", 65, "vga13: 'bad.pal':4: colour value 300 is above 255\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -155,6 +167,39 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
     EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
     if (c.status == 64) EXPECT_NE(o.err.find("Usage: vga13"), std::string::npos) << o.err;
   }
+}
+
+// palette convert and show say what they wrote: the colours the file holds
+// (a raw vga palette always 256) and its format or size.
+TEST(Cli, PaletteCommandsSayWhatTheyWrote) {
+  test::TempDir dir;
+  dir.write("four.gpl", std::string("GIMP Palette\n0 0 0\n255 0 0\n0 255 0\n0 0 255\n"));
+  struct Case {
+    const char* args;
+    const char* says;
+    const char* file;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"palette convert four.gpl four.pal", "wrote four.pal: 4 colours, jasc\n", "four.pal", 0},
+      {"palette convert four.pal four.dat", "wrote four.dat: 256 colours, vga\n", "four.dat", 768},
+      {"palette convert four.gpl four.act", "wrote four.act: 4 colours, act\n", "four.act", 772},
+      {"palette convert --from vga four.dat x.pal --to riff", "wrote x.pal: 256 colours, riff\n", "x.pal", 1048},
+      {"palette show four.gpl four.png --cell 2", "wrote four.png: 4 colours, 32x32 pixels\n", "four.png", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, c.says);
+    if (c.bytes) EXPECT_EQ(dir.read(c.file).size(), c.bytes);
+  }
+  const std::string pal = [&] {
+    const std::vector<uint8_t> b = dir.read("four.pal");
+    return std::string(b.begin(), b.end());
+  }();
+  EXPECT_EQ(pal, "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 0 0\r\n0 255 0\r\n0 0 255\r\n");
 }
 
 }  // namespace

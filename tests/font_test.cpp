@@ -305,7 +305,8 @@ TEST(ScriptPalette, LoadsThePaletteAndSendsIt) {
     runScriptFile(host, dir.write("bad.vs", "palette short.pal\n"), out);
     ADD_FAILURE() << "a short palette was taken";
   } catch (const ScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("bad.vs:1: 'short.pal' holds 767 bytes, not a 768-byte palette"),
+    EXPECT_NE(std::string(e.what()).find("bad.vs:1: '" + (dir / "short.pal").string() +
+                                         "': not a palette vga13 knows (767 bytes): expected"),
               std::string::npos)
         << e.what();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/files.h"
+#include "tools/palette.h"
 #include "tools/png.h"
 #include "tools/progress.h"
 #include "tools/status.h"
@@ -93,7 +94,8 @@ void expectCount(const std::vector<std::string>& w, size_t n, const char* usage)
   if (w.size() != n) throw BadLine(std::string("wrong number of arguments; usage: ") + usage);
 }
 
-// Where `palette` puts its palette: the last 768 bytes of script memory.
+// Where `palette` puts its palette: the last 768 bytes of script memory (a
+// palette of N colours takes the first 3*N of them).
 constexpr FarPointer kPaletteAt{0x0000, 0xDFD0};
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
@@ -197,11 +199,10 @@ void ScriptRunner::runLine(const std::string& line) {
     writePagePng(resolve(w[2]).string(), host_.pageBytes(n), host_.dac().state());
   } else if (cmd == "palette") {
     expectCount(w, 2, "palette FILE");
-    std::vector<uint8_t> bytes = readFile(resolve(w[1]));
-    if (bytes.size() != 768)
-      throw BadLine("'" + w[1] + "' holds " + std::to_string(bytes.size()) + " bytes, not a 768-byte palette");
-    mem.write(kPaletteAt.linear(), bytes);
-    host_.setPalette(kPaletteAt, 0, 255);
+    const Palette palette = readPalette(resolve(w[1]).string());
+    const std::vector<uint8_t> dac = toDac(palette);
+    mem.write(kPaletteAt.linear(), dac);
+    host_.setPalette(kPaletteAt, 0, uint16_t(palette.size() - 1));
   } else if (cmd == "dac") {
     expectCount(w, 2, "dac FILE");
     writeFile(resolve(w[1]), host_.dac().state());

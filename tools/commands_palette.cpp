@@ -1,0 +1,73 @@
+// The palette commands: palette convert, palette show.
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/commands.h"
+#include "tools/palette.h"
+#include "tools/status.h"
+
+namespace vga13::cli {
+namespace {
+
+// A --from or --to option: one of the format names, or empty for "from the
+// file's name or content".
+CLI::Option* addFormatOption(CLI::App& command, const char* name, std::string& into, const char* help) {
+  return command.add_option(name, into, help)->check(CLI::IsMember(paletteFormatNames()))->type_name("FORMAT");
+}
+
+std::string colours(size_t n) { return std::to_string(n) + (n == 1 ? " colour" : " colours"); }
+
+std::optional<PaletteFormat> formatOf(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  return paletteFormatNamed(name);
+}
+
+}  // namespace
+
+void addPaletteCommand(CLI::App& app) {
+  CLI::App* palette = app.add_subcommand("palette", "convert palettes between formats, or draw one as a swatch");
+  palette->require_subcommand(1);
+
+  struct ConvertArgs {
+    std::string in, out, from, to;
+  };
+  auto c = std::make_shared<ConvertArgs>();
+  CLI::App* convert = palette->add_subcommand(
+      "convert", "convert a palette: vga, rgb, jasc, gpl, act, riff, png, or the palette of an indexed image");
+  convert->add_option("IN", c->in, "the palette to read")->required();
+  convert->add_option("OUT", c->out, "the palette to write")->required();
+  addFormatOption(*convert, "--from", c->from,
+                  "the format of IN (default: from its extension, or for .pal and other names its content)");
+  addFormatOption(*convert, "--to", c->to, "the format of OUT (default: from its extension; .pal is jasc, "
+                                           "names without a known extension vga)");
+  convert->callback([c] {
+    const PaletteFormat to = paletteFormatForWriting(c->out, formatOf(c->to));
+    const Palette p = readPalette(c->in, formatOf(c->from));
+    writePalette(c->out, p, to);
+    std::cout << "wrote " << c->out << ": " << colours(writtenColours(to, p)) << ", " << paletteFormatName(to) << "\n";
+  });
+
+  struct ShowArgs {
+    std::string in, out, from;
+    unsigned cell = 16;
+  };
+  auto s = std::make_shared<ShowArgs>();
+  CLI::App* show = palette->add_subcommand(
+      "show", "draw a palette as a 16x16 grid of colour cells, an indexed PNG with the palette as its own");
+  show->add_option("FILE", s->in, "the palette")->required();
+  show->add_option("OUT", s->out, "the PNG to write")->required();
+  addFormatOption(*show, "--from", s->from, "the format of FILE (default: from its name or content)");
+  show->add_option("--cell", s->cell, "the side of a cell in pixels, 1..1024 (default 16)")
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
+  show->callback([s] {
+    const Palette p = readPalette(s->in, formatOf(s->from));
+    writePaletteSwatch(s->out, p, s->cell);
+    const unsigned side = 16 * s->cell;
+    std::cout << "wrote " << s->out << ": " << colours(p.size()) << ", " << side << "x" << side << " pixels\n";
+  });
+}
+
+}  // namespace vga13::cli
