@@ -12,13 +12,44 @@
 
 namespace {
 
-// A usage error: the message, then the usage of the command it concerns.
-int usageError(const CLI::App& app, const std::string& message) {
+// A usage error: the message, then the usage of the command it concerns
+// (`about`, reached from the application through `path`, e.g. "vga13
+// palette").
+int usageError(const CLI::App& about, const std::string& path, const std::string& message) {
   std::cout.flush();
-  const auto chosen = app.get_subcommands();
-  const std::string name = chosen.empty() ? "vga13" : "vga13 " + chosen[0]->get_name();
-  std::cerr << name << ": " << message << "\n\n" << app.help();
+  const std::string prev = path.size() > about.get_name().size() ? path.substr(0, path.rfind(' ')) : "";
+  std::cerr << path << ": " << message << "\n\n" << about.help(prev);
   return vga13::status::kUsage;
+}
+
+// The deepest command the parse chose, and its path.
+const CLI::App& chosen(const CLI::App& app, std::string& path) {
+  const CLI::App* at = &app;
+  path = "vga13";
+  for (auto subs = at->get_subcommands(); !subs.empty(); subs = at->get_subcommands()) {
+    at = subs[0];
+    path += " " + at->get_name();
+  }
+  return *at;
+}
+
+// A word where a command belongs that names none: refused before parsing,
+// with the usage of the level it was given at.
+bool unknownCommand(const CLI::App& app, int argc, char** argv, int& status) {
+  const CLI::App* level = &app;
+  std::string path = "vga13";
+  for (int i = 1; i < argc && argv[i][0] != '-'; ++i) {
+    const auto all = level->get_subcommands([](const CLI::App*) { return true; });
+    if (all.empty()) return false;
+    const auto named = level->get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[i]; });
+    if (named.empty()) {
+      status = usageError(*level, path, std::string("unknown command '") + argv[i] + "'");
+      return true;
+    }
+    level = named[0];
+    path += " " + level->get_name();
+  }
+  return false;
 }
 
 int runCommand(int argc, char** argv) {
@@ -32,9 +63,7 @@ int runCommand(int argc, char** argv) {
   vga13::cli::addWriteDriverCommand(app);
   vga13::cli::addFontCommand(app);
   vga13::cli::addPaletteCommand(app);
-  if (argc > 1 && argv[1][0] != '-' &&
-      app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; }).empty())
-    return usageError(app, std::string("unknown command '") + argv[1] + "'");
+  if (int status = 0; unknownCommand(app, argc, argv, status)) return status;
   try {
     app.parse(argc, argv);
     return 0;
@@ -48,11 +77,15 @@ int runCommand(int argc, char** argv) {
     std::cout << e.what() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
-    return usageError(app, e.what());
+    std::string path;
+    const CLI::App& about = chosen(app, path);
+    return usageError(about, path, e.what());
   } catch (const vga13::ExitStatus& s) {
     return s.code;
   } catch (const vga13::UsageError& e) {
-    return usageError(app, e.what());
+    std::string path;
+    const CLI::App& about = chosen(app, path);
+    return usageError(about, path, e.what());
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "vga13: " << e.what() << "\n";
