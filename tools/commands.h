@@ -21,5 +21,6 @@ void addSoakCommand(CLI::App& app);
 void addWriteDriverCommand(CLI::App& app);
 void addFontCommand(CLI::App& app);
 void addPaletteCommand(CLI::App& app);
+void addSpriteCommand(CLI::App& app);
 
 }  // namespace vga13::cli
