@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,49 @@ TEST(SpriteCheck, MalformedRecordsAreRefusedSayingWhatAndWhere) {
         throw;
       },
       InputError);
+}
+
+// Random records, well-formed or not (short codes, zero-count runs, runs
+// that overshoot, cut ends): every one the check accepts draws through the
+// driver as its layout says.
+TEST(SpriteCheck, RecordsTheCheckAcceptsDrawAsTheirLayoutSays) {
+  std::mt19937 rng(1234);
+  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+  Host host;
+  unsigned accepted = 0;
+  for (int t = 0; t < 400; ++t) {
+    const unsigned h = 1 + pick(4), w = 1 + pick(3);
+    Bytes rec = {uint8_t(pick(3)), uint8_t(h), uint8_t(w), uint8_t(pick(256))};
+    if (rec[0] != 0) {
+      rec.resize(20 + h * w * 4);
+      for (size_t i = 4; i < rec.size(); ++i) rec[i] = uint8_t(pick(4) ? pick(256) : 0);
+    } else {
+      for (unsigned row = 0; row < h; ++row) {
+        for (unsigned x = 0; x < w * 8;) {
+          if (pick(3)) {
+            rec.push_back(uint8_t(1 + pick(255))), ++x;
+          } else {
+            const unsigned n = pick(8) ? pick(w * 8 - x + 1) : pick(w * 8 + 4);
+            rec.insert(rec.end(), {0, uint8_t(n)});
+            x += n;
+          }
+        }
+      }
+    }
+    if (pick(8) == 0) rec.resize(pick(unsigned(rec.size())));
+    SCOPED_TRACE(::testing::PrintToString(rec));
+    SpriteRecordInfo info;
+    try {
+      info = checkSprite(rec);
+    } catch (const InputError&) {
+      continue;
+    }
+    ++accepted;
+    const SpritePicture want = decodeSpriteLayout(rec);
+    EXPECT_EQ(info.opaque, want.opaque());
+    EXPECT_TRUE(drawSprite(host, rec) == want);
+  }
+  EXPECT_GT(accepted, 200u);
 }
 
 TEST(SpriteCheck, ReadersTakeAnyNonZeroTypeAsPackedAndIgnoreTheHeightCopy) {
