@@ -92,6 +92,7 @@ TEST_P(SpriteRoundTrip, DrawsThePictureAndMatchesTheDriversGrab) {
     EXPECT_EQ(e.opaque, want.opaque());
     Host host;
     EXPECT_TRUE(drawSprite(host, e.bytes) == want);
+    EXPECT_EQ(host.arena().blocksInUse(), 0u);
     EXPECT_TRUE(decodeSpriteLayout(e.bytes) == want);
     const SpriteRecordInfo info = checkSprite(e.bytes);
     EXPECT_EQ(info.size, e.bytes.size());

@@ -1,7 +1,6 @@
 #include "tools/sprite.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -349,16 +348,20 @@ SpritePicture decodeSpriteLayout(std::span<const uint8_t> bytes) {
 
 SpritePicture drawSprite(Host& host, std::span<const uint8_t> record) {
   const SpriteRecordInfo info = checkSprite(record);
-  // The record at the start of free far memory, alone in its segment.
-  constexpr uint16_t kSeg = map::kScriptDataFirst;
-  std::memcpy(host.mem().data() + uint32_t(kSeg) * 16, record.data(), info.size);
+  // At offset 0 of a block of its own in the host's far memory.
+  const FarPointer at = host.place(record.first(info.size));
+  struct Release {
+    Host& host;
+    FarPointer at;
+    ~Release() { host.release(at); }
+  } release{host, at};
   host.setSpriteClip(0, 40, 0, 200);
   std::span<uint8_t> page = host.pageBytes(0);
   SpritePicture out(info.columns * 8, info.height);
   for (unsigned ty = 0; ty < out.height; ty += 200) {
     for (unsigned tx = 0; tx < out.width; tx += 320) {
       std::fill(page.begin(), page.end(), 0);
-      host.drawSprite(0, {0, kSeg}, int16_t(-int(tx)), int16_t(-int(ty)));
+      host.drawSprite(0, at, int16_t(-int(tx)), int16_t(-int(ty)));
       const unsigned w = std::min(320u, out.width - tx), h = std::min(200u, out.height - ty);
       for (unsigned y = 0; y < h; ++y) std::copy_n(&page[size_t(y) * 320], w, &out.at(tx, ty + y));
     }

@@ -134,9 +134,11 @@ SpriteRecordInfo checkSprite(std::span<const uint8_t> bytes, size_t base = 0);
 // The colours a checked record shows, read from its layout alone.
 SpritePicture decodeSpriteLayout(std::span<const uint8_t> bytes);
 
-// Draws the record (checked first) through the driver's DrawSprite on page
-// 0 of the host, in tiles of a page where it is larger, and returns the
-// colours drawn: what the driver draws on a page cleared to 0.
+// Draws the record (checked first, then placed in the host's far memory
+// for the call and released) through the driver's DrawSprite on page 0 of
+// the host, with the sprite clip window set to the whole page, in tiles of
+// a page where it is larger, and returns the colours drawn: what the driver
+// draws on a page cleared to 0.
 SpritePicture drawSprite(Host& host, std::span<const uint8_t> record);
 
 // A sprite sheet: the picture cut into cells, one record each.
