@@ -565,6 +565,20 @@ TEST(SpriteCli, OpaqueBlackIsDrawnAsAnotherBlackAndSaidSo) {
   EXPECT_EQ(dir.read("k.spr"), (Bytes{0, 1, 1, 1, 16, 15, 16, 0, 5}));
   o = runCli(dir, "sprite encode k.png k2.spr --run --transparent '#FFFFFF'");
   EXPECT_EQ(dir.read("k2.spr"), (Bytes{0, 1, 1, 1, 16, 0, 1, 16, 0, 5}));
+  // A palette of its own (6-bit, 768 bytes): 1 white, every other entry
+  // black, so black takes entry 2; decode writes the same palette.
+  Bytes vga(768, 0);
+  vga[3] = vga[4] = vga[5] = 63;
+  dir.write("p.vga", vga);
+  o = runCli(dir, "sprite encode k.png k3.spr --run --palette p.vga");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(dir.read("k3.spr"), (Bytes{0, 1, 1, 1, 2, 1, 2, 0, 5}));
+  EXPECT_NE(o.err.find("drawn as colour 2 (#000000)"), std::string::npos) << o.err;
+  o = runCli(dir, "sprite decode k3.spr k3.png --palette p.vga");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const IndexedImage back = readIndexedPng((dir / "k3.png").string());
+  EXPECT_EQ(back.pixels, (Bytes{2, 1, 2, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(back.palette.begin(), back.palette.begin() + 6), (Bytes{0, 0, 0, 255, 255, 255}));
 }
 
 TEST(SpriteCli, SheetsWriteAnIndexAndDecodeByCell) {
@@ -615,14 +629,14 @@ TEST(SpriteCli, BadInputsAndOptionsAreRefused) {
     const char* says;
   };
   const Case cases[] = {
-      {"sprite encode a.png o.spr", 64, "vga13 sprite: give --run or --packed"},
-      {"sprite encode a.png o.spr --run --packed", 64, "vga13 sprite: --run excludes --packed"},
-      {"sprite encode a.png o.spr --run --reduce", 64, "vga13 sprite: --reduce requires --packed"},
+      {"sprite encode a.png o.spr", 64, "vga13 sprite encode: give --run or --packed"},
+      {"sprite encode a.png o.spr --run --packed", 64, "vga13 sprite encode: --run excludes --packed"},
+      {"sprite encode a.png o.spr --run --reduce", 64, "vga13 sprite encode: --reduce requires --packed"},
       {"sprite encode a.png o.spr --run --transparent red", 64,
-       "vga13 sprite: --transparent: 'red' is neither an index (0..255) nor a colour (#RRGGBB)"},
+       "vga13 sprite encode: --transparent: 'red' is neither an index (0..255) nor a colour (#RRGGBB)"},
       {"sprite encode a.png o.spr --run --grid 8x0", 64,
-       "vga13 sprite: --grid: '8x0' is not WxH with a width of 1..2040 and a height of 1..255 pixels"},
-      {"sprite decode ok.spr o.png --offset 0 --cell 0", 64, "vga13 sprite: --offset excludes --cell"},
+       "vga13 sprite encode: --grid: '8x0' is not WxH with a width of 1..2040 and a height of 1..255 pixels"},
+      {"sprite decode ok.spr o.png --offset 0 --cell 0", 64, "vga13 sprite decode: --offset excludes --cell"},
       {"sprite encode nothere.png o.spr --run", 66, "vga13: cannot read 'nothere.png' (No such file or directory)\n"},
       {"sprite encode text.png o.spr --run", 65, "vga13: 'text.png': not an image vga13 reads"},
       {"sprite encode empty.png o.spr --run", 65, "vga13: 'empty.png': the file is empty\n"},
@@ -633,7 +647,7 @@ TEST(SpriteCli, BadInputsAndOptionsAreRefused) {
       {"sprite encode high.png o.spr --packed", 65,
        "vga13: the sprite is 256 pixels high; a record holds at most 255 rows\n"},
       {"sprite encode a.png o.spr --run --transparent 256", 64,
-       "vga13 sprite: --transparent: '256' is neither an index (0..255) nor a colour (#RRGGBB)"},
+       "vga13 sprite encode: --transparent: '256' is neither an index (0..255) nor a colour (#RRGGBB)"},
       {"sprite encode small.png o.spr --run --transparent 4", 65,
        "vga13: --transparent 4: the image's palette has 4 colours (0..3)\n"},
       {"sprite encode a.png o.spr --run --grid 16x2", 65, "vga13: the image is 8x2, smaller than one 16x2 cell\n"},
