@@ -16,6 +16,7 @@
 #include "../machine/dac.h"
 #include "../machine/mz.h"
 #include "entry_table.h"
+#include "frame.h"
 #include "memory_map.h"
 
 namespace vga13 {
@@ -114,6 +115,10 @@ class Host {
   // The 64,000 bytes of the page at PageTable word n; DriverError when the
   // word is 0 (no such page).
   std::span<uint8_t> pageBytes(unsigned n);
+  // The page at PageTable word n as the DAC shows it now, as 32-bit pixels
+  // in out (host/frame.h); DriverError when there is no such page,
+  // FrameError when out is too small for the format.
+  FrameSize frame(unsigned n, std::span<uint8_t> out, const FrameFormat& format = {});
   // The driver's working space and its tables.
   FarPointer remapTable() const;
   FarPointer spriteColorTable() const;
@@ -166,6 +171,7 @@ class Host {
   Regs callRegs_;
   uint16_t imageSize_ = 0;
   uint32_t heapNext_ = 0;
+  bool extensions_ = true;
 };
 
 }  // namespace vga13
