@@ -20,5 +20,6 @@ void addDemoCommand(CLI::App& app);
 void addSoakCommand(CLI::App& app);
 void addWriteDriverCommand(CLI::App& app);
 void addFontCommand(CLI::App& app);
+void addViewCommand(CLI::App& app);
 
 }  // namespace vga13::cli

@@ -31,6 +31,7 @@ int runCommand(int argc, char** argv) {
   vga13::cli::addSoakCommand(app);
   vga13::cli::addWriteDriverCommand(app);
   vga13::cli::addFontCommand(app);
+  vga13::cli::addViewCommand(app);
   if (argc > 1 && argv[1][0] != '-' &&
       app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; }).empty())
     return usageError(app, std::string("unknown command '") + argv[1] + "'");

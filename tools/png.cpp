@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,11 @@ struct File {
 [[noreturn]] void pngFail(png_structp, png_const_charp msg) { throw PngError(msg); }
 void pngWarn(png_structp, png_const_charp) {}
 
-// Writes the PNG to an open file; libpng's errors come out as PngError.
-void writePng(std::FILE* f, std::span<const uint8_t> page, const std::array<uint8_t, 768>& dac) {
+// Writes a PNG to an open file: header(png, info) sets the header and
+// palette, then each row comes from row(y). libpng's errors come out as
+// PngError.
+template <class Header, class Row>
+void writePng(std::FILE* f, unsigned height, Header header, Row row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Cleanup {
@@ -35,18 +39,28 @@ void writePng(std::FILE* f, std::span<const uint8_t> page, const std::array<uint
   } cleanup{&png, &info};
   if (!info) throw PngError("out of memory");
   png_init_io(png, f);
-  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i].red = scaleIntensity(dac[3 * i]);
-    colours[i].green = scaleIntensity(dac[3 * i + 1]);
-    colours[i].blue = scaleIntensity(dac[3 * i + 2]);
-  }
-  png_set_PLTE(png, info, colours, 256);
+  header(png, info);
   png_write_info(png, info);
-  for (int y = 0; y < 200; ++y) png_write_row(png, page.data() + 320 * y);
+  for (unsigned y = 0; y < height; ++y) png_write_row(png, row(y));
   png_write_end(png, nullptr);
+}
+
+// Writes the file through writePng(f, args...), checking the open, the
+// writes and the close.
+template <class... Args>
+void writePngFile(const std::string& path, Args&&... args) {
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) throw WriteError(cannotWrite(path, std::strerror(errno)), 73);
+  // libpng reports a short fwrite only as "Write Error": the system's reason
+  // is added. What stays in the buffer is checked by the flush and the close.
+  errno = 0;
+  try {
+    writePng(file.f, std::forward<Args>(args)...);
+  } catch (const PngError& e) {
+    throw WriteError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
+  }
+  if (std::fflush(file.f) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
+  if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
 }
 
 }  // namespace
@@ -54,18 +68,29 @@ void writePng(std::FILE* f, std::span<const uint8_t> page, const std::array<uint
 void writePagePng(const std::string& path, std::span<const uint8_t> page,
                   const std::array<uint8_t, 768>& dac) {
   if (page.size() != 64000) throw PngError("a page is 64000 bytes");
-  File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) throw WriteError(cannotWrite(path, std::strerror(errno)), 73);
-  // libpng reports a short fwrite only as "Write Error": the system's reason
-  // is added. What stays in the buffer is checked by the flush and the close.
-  errno = 0;
-  try {
-    writePng(file.f, page, dac);
-  } catch (const PngError& e) {
-    throw WriteError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
-  }
-  if (std::fflush(file.f) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
-  if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
+  auto header = [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+      colours[i].red = scaleIntensity(dac[3 * i]);
+      colours[i].green = scaleIntensity(dac[3 * i + 1]);
+      colours[i].blue = scaleIntensity(dac[3 * i + 2]);
+    }
+    png_set_PLTE(png, info, colours, 256);
+  };
+  writePngFile(path, 200u, header, [&](unsigned y) { return page.data() + 320 * y; });
+}
+
+void writeRgbPng(const std::string& path, unsigned width, unsigned height, std::span<const uint8_t> rgb) {
+  if (width == 0 || height == 0 || rgb.size() != size_t(width) * height * 3)
+    throw PngError("an RGB image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is " +
+                   std::to_string(size_t(width) * height * 3) + " bytes, not " + std::to_string(rgb.size()));
+  auto header = [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  };
+  writePngFile(path, height, header, [&](unsigned y) { return rgb.data() + size_t(width) * 3 * y; });
 }
 
 IndexedImage readIndexedPng(const std::string& path) {
@@ -95,6 +120,23 @@ IndexedImage readIndexedPng(const std::string& path) {
     img.palette.push_back(pal[i].red);
     img.palette.push_back(pal[i].green);
     img.palette.push_back(pal[i].blue);
+  }
+  return img;
+}
+
+RgbImage readPngAsRgb(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    throw PngError("cannot read '" + path + "' as PNG (" + image.message + ")");
+  image.format = PNG_FORMAT_RGB;
+  RgbImage img;
+  img.width = image.width;
+  img.height = image.height;
+  img.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, img.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    throw PngError("cannot read '" + path + "' as PNG (" + image.message + ")");
   }
   return img;
 }

@@ -22,6 +22,10 @@ struct PngError : std::runtime_error {
 void writePagePng(const std::string& path, std::span<const uint8_t> page,
                   const std::array<uint8_t, 768>& dacPalette);
 
+// Writes an 8-bit RGB PNG of width x height pixels, row-major, three bytes a
+// pixel (the viewer's window as read back).
+void writeRgbPng(const std::string& path, unsigned width, unsigned height, std::span<const uint8_t> rgb);
+
 // Reads an 8-bit indexed PNG of any size back (for tests): pixels row-major
 // and the palette as 8-bit triples.
 struct IndexedImage {
@@ -30,5 +34,12 @@ struct IndexedImage {
   std::vector<uint8_t> palette;
 };
 IndexedImage readIndexedPng(const std::string& path);
+
+// Reads any PNG back as 8-bit RGB, three bytes a pixel (for tests).
+struct RgbImage {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+RgbImage readPngAsRgb(const std::string& path);
 
 }  // namespace vga13
