@@ -93,6 +93,7 @@ Host::Host(HostOptions options)
   } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
     native->useExtensions(options.extensions);
+    extensions_ = options.extensions;
     cpu_ = std::move(native);
   }
   loadMz(*mem_, file, map::kDriverSegment);
@@ -219,6 +220,12 @@ FarPointer Host::font() const { return mem_->rdFar(map::kFontPointer.seg, map::k
 std::span<uint8_t> Host::pageBytes(unsigned n) {
   if (page(n) == 0) throw DriverError("PageTable word " + std::to_string(n & 31) + " is 0: no such page");
   return mem_->range(linear(page(n), 0), 64000);
+}
+
+FrameSize Host::frame(unsigned n, std::span<uint8_t> out, const FrameFormat& format) {
+  FrameFormat f = format;
+  f.extensions = f.extensions && extensions_;
+  return renderFrame(pageBytes(n), dac_.state(), out, f);
 }
 
 FarPointer Host::remapTable() const {

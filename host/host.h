@@ -18,6 +18,7 @@
 #include "../machine/mz.h"
 #include "arena.h"
 #include "entry_table.h"
+#include "frame.h"
 #include "memory_map.h"
 
 namespace vga13 {
@@ -116,6 +117,10 @@ class Host {
   // The 64,000 bytes of the page at PageTable word n; DriverError when the
   // word is 0 (no such page).
   std::span<uint8_t> pageBytes(unsigned n);
+  // The page at PageTable word n as the DAC shows it now, as 32-bit pixels
+  // in out (host/frame.h); DriverError when there is no such page,
+  // FrameError when out is too small for the format.
+  FrameSize frame(unsigned n, std::span<uint8_t> out, const FrameFormat& format = {});
   // The driver's working space and its tables.
   FarPointer remapTable() const;
   FarPointer spriteColorTable() const;
@@ -188,6 +193,7 @@ class Host {
   Arena arena_;
   // Throws ArenaError for a pointer into a block the arena has released.
   void checkPointer(FarPointer p, const char* what) const;
+  bool extensions_ = true;
 };
 
 }  // namespace vga13

@@ -22,5 +22,6 @@ void addWriteDriverCommand(CLI::App& app);
 void addFontCommand(CLI::App& app);
 void addPaletteCommand(CLI::App& app);
 void addSpriteCommand(CLI::App& app);
+void addViewCommand(CLI::App& app);
 
 }  // namespace vga13::cli

@@ -64,6 +64,7 @@ int runCommand(int argc, char** argv) {
   vga13::cli::addFontCommand(app);
   vga13::cli::addPaletteCommand(app);
   vga13::cli::addSpriteCommand(app);
+  vga13::cli::addViewCommand(app);
   if (int status = 0; unknownCommand(app, argc, argv, status)) return status;
   try {
     app.parse(argc, argv);

@@ -123,4 +123,21 @@ IndexedImage readIndexedPng(const std::string& path) {
   return img;
 }
 
+RgbImage readPngAsRgb(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    throw PngError("cannot read '" + path + "' as PNG (" + image.message + ")");
+  image.format = PNG_FORMAT_RGB;
+  RgbImage img;
+  img.width = image.width;
+  img.height = image.height;
+  img.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, img.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    throw PngError("cannot read '" + path + "' as PNG (" + image.message + ")");
+  }
+  return img;
+}
+
 }  // namespace vga13

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/frame.h"
+
 namespace vga13 {
 
 struct PngError : std::runtime_error {
@@ -15,7 +17,8 @@ struct PngError : std::runtime_error {
 };
 
 // Writes a 320x200 page as an 8-bit indexed PNG whose palette is the given
-// 6-bit DAC palette, each intensity v scaled to 8 bits as v*255/63, rounded.
+// 6-bit DAC palette, each intensity v scaled to 8 bits as v*255/63, rounded
+// (scaleIntensity, host/frame.h).
 void writePagePng(const std::string& path, std::span<const uint8_t> page,
                   const std::array<uint8_t, 768>& dacPalette);
 
@@ -38,6 +41,11 @@ struct IndexedImage {
 };
 IndexedImage readIndexedPng(const std::string& path);
 
-constexpr uint8_t scaleIntensity(uint8_t v) { return uint8_t((unsigned(v & 63) * 255 + 31) / 63); }
+// Reads any PNG back as 8-bit RGB, three bytes a pixel (for tests).
+struct RgbImage {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+RgbImage readPngAsRgb(const std::string& path);
 
 }  // namespace vga13

@@ -17,6 +17,7 @@ namespace vga13 {
 int exitStatusOf(const std::exception& e) {
   if (dynamic_cast<const UsageError*>(&e)) return status::kUsage;
   if (dynamic_cast<const MissingInput*>(&e)) return status::kNoInput;
+  if (dynamic_cast<const Unavailable*>(&e)) return status::kUnavailable;
   if (auto* w = dynamic_cast<const WriteError*>(&e)) return w->status;
   if (auto* s = dynamic_cast<const ScriptError*>(&e)) return s->status;
   if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const FontError*>(&e) ||

@@ -7,6 +7,7 @@
 //   65  an input file is malformed or unsuitable (script line, font, image,
 //       palette, sprite, driver file)
 //   66  an input file is missing or cannot be read
+//   69  something the command needs is not there (a window to open)
 //   73  an output file cannot be created
 //   74  an output file could not be written in full (e.g. a full disk)
 #pragma once
@@ -23,6 +24,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 64;
 constexpr int kDataErr = 65;
 constexpr int kNoInput = 66;
+constexpr int kUnavailable = 69;
 constexpr int kCantCreate = 73;
 constexpr int kIoErr = 74;
 }  // namespace status
@@ -39,6 +41,11 @@ struct MissingInput : std::runtime_error {
 
 // An input file that was read but is malformed or unsuitable.
 struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Something the command needs is not available (no window can be opened).
+struct Unavailable : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
