@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> palette(host.dac().state().begin(), host.dac().state().end());
     const vga13::FarPointer pal = host.place(palette);
     std::vector<uint8_t> warm(256);
-    for (int c = 0; c < 256; ++c) warm[c] = uint8_t(c >= 16 && c < 32 ? 40 + (c - 16) / 2 : c);  // greys to reds
+    for (int c = 0; c < 256; ++c) warm[c] = uint8_t(c >= 16 && c < 32 ? 40 + (c - 16) / 2 : c);  // greys to hues
     const vga13::FarPointer warmTable = host.place(warm);
     // The shade table: each colour's nearest match at 140/256 of its
     // brightness. SetRemapTable copies a table into the driver's RemapTable,
