@@ -1,15 +1,16 @@
 #!/bin/sh
 # Installs a build into a temporary prefix and uses it as a user would:
-# builds tests/consumer against the installed package with CMake
-# (find_package) and with pkg-config (plain and --static), runs the programs,
+# builds tests/consumer's C++ program against the installed package with
+# CMake (find_package) and with pkg-config (plain and --static), and its C
+# program on the C interface with CMake and with pkg-config; runs them,
 # checks the package's version rule, and runs the installed vga13 on the
 # installed driver file. Nothing is compiled against the source tree.
-# Usage: tests/install_test.sh BUILD_DIR CMAKE GENERATOR CXX PKG_CONFIG LIBDIR VERSION
+# Usage: tests/install_test.sh BUILD_DIR CMAKE GENERATOR CXX CC PKG_CONFIG LIBDIR VERSION
 # (the build's own values; CMakeLists.txt passes them).
 set -eu
-[ $# -eq 7 ] || { echo "usage: $0 BUILD_DIR CMAKE GENERATOR CXX PKG_CONFIG LIBDIR VERSION" >&2; exit 2; }
+[ $# -eq 8 ] || { echo "usage: $0 BUILD_DIR CMAKE GENERATOR CXX CC PKG_CONFIG LIBDIR VERSION" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=$1 cmake=$2 generator=$3 cxx=$4 pkgconfig=$5 libdir=$6 version=$7
+build=$1 cmake=$2 generator=$3 cxx=$4 cc=$5 pkgconfig=$6 libdir=$7 version=$8
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vga13-install.XXXXXX")
@@ -23,6 +24,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$src/tests/lsan.supp:print_sup
 for f in bin/vga13 share/vga13/vga13.drv include/vga13/host.h include/vga13/host/host.h \
     include/vga13/machine/cpu.h include/vga13/driver/frame/entries.h \
     "$libdir/libvga13_host.a" "$libdir/libvga13_machine.a" "$libdir/libvga13_driver.a" \
+    include/vga13.h "$libdir/libvga13.so" "$libdir/pkgconfig/vga13-c.pc" \
     "$libdir/cmake/vga13/vga13Config.cmake" "$libdir/cmake/vga13/vga13ConfigVersion.cmake" \
     "$libdir/cmake/vga13/vga13Targets.cmake" "$libdir/pkgconfig/vga13.pc"; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
@@ -32,16 +34,18 @@ consumer=$tmp/consumer
 cp -r "$src/tests/consumer" "$consumer"
 nosource() { if grep -qF "$src" "$2"; then fail "$1 refers to the source tree: $(grep -F "$src" "$2" | head -1)"; fi; }
 
-# CMake: find_package(vga13 1.0 REQUIRED), vga13::host.
-"$cmake" -S "$consumer" -B "$tmp/cmake" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+# CMake: find_package(vga13 1.0 REQUIRED), vga13::host and vga13::c.
+"$cmake" -S "$consumer" -B "$tmp/cmake" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$tmp/cmake.log" 2>&1 || { cat "$tmp/cmake.log" >&2; fail "configuring the consumer failed"; }
 grep -q "^vga13_DIR:PATH=$prefix/$libdir/cmake/vga13\$" "$tmp/cmake/CMakeCache.txt" ||
   fail "find_package did not take the installed package: $(grep '^vga13_DIR' "$tmp/cmake/CMakeCache.txt")"
 "$cmake" --build "$tmp/cmake" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; fail "building the consumer with CMake failed"; }
 nosource "the CMake consumer's compile command" "$tmp/cmake/compile_commands.json"
-out=$("$tmp/cmake/consumer") || fail "the CMake consumer failed: $out"
-[ "$out" = "OK vga13 $version" ] || fail "the CMake consumer printed '$out'"
+for program in consumer consumer_c; do
+  out=$("$tmp/cmake/$program") || fail "the CMake $program failed: $out"
+  [ "$out" = "OK vga13 $version" ] || fail "the CMake $program printed '$out'"
+done
 
 # The version rule: same major version, not newer than the installed one.
 for want in 1.0:TRUE 1.0.0:TRUE 0.9:FALSE 1.1:FALSE 2.0:FALSE; do
@@ -68,6 +72,13 @@ for mode in "" --static; do
   out=$("$tmp/consumer-pc") || fail "the pkg-config $mode consumer failed: $out"
   [ "$out" = "OK vga13 $version" ] || fail "the pkg-config $mode consumer printed '$out'"
 done
+
+# pkg-config, C: the shared library, found at run time by LD_LIBRARY_PATH.
+# shellcheck disable=SC2046
+"$cc" -std=c11 "$consumer/main.c" $("$pkgconfig" --cflags --libs vga13-c) -o "$tmp/consumer-c" ||
+  fail "building the C consumer with pkg-config failed"
+out=$(LD_LIBRARY_PATH="$prefix/$libdir" "$tmp/consumer-c") || fail "the pkg-config C consumer failed: $out"
+[ "$out" = "OK vga13 $version" ] || fail "the pkg-config C consumer printed '$out'"
 
 # The installed tool, on the installed driver file.
 out=$("$prefix/bin/vga13" --version)
