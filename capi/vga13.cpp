@@ -194,6 +194,58 @@ vga13_status vga13_release(vga13_host* h, vga13_far block) {
   return with(h, [&](vga13::Host& x) { x.release(far(block)); });
 }
 
+// --- Frames ------------------------------------------------------------------
+
+namespace {
+
+vga13_status frameFormat(vga13_pixel_order order, unsigned scale, int aspect, size_t pitch, vga13::FrameFormat& f,
+                         vga13::FrameSize& size) {
+  if (order != VGA13_RGBA && order != VGA13_BGRA && order != VGA13_ARGB8888)
+    return fail(VGA13_ERR_ARGUMENT, "unknown pixel order " + std::to_string(int(order)));
+  f.pixels = order == VGA13_RGBA ? vga13::PixelFormat::Rgba
+             : order == VGA13_BGRA ? vga13::PixelFormat::Bgra
+                                   : vga13::PixelFormat::Argb8888;
+  f.scale = scale;
+  f.aspect = aspect != 0;
+  f.pitch = pitch;
+  try {
+    size = vga13::frameSize(f);
+  } catch (const std::exception& e) {
+    return fail(VGA13_ERR_ARGUMENT, e.what());
+  }
+  return VGA13_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+vga13_status vga13_frame_size(unsigned scale, int aspect, size_t pitch, unsigned* width, unsigned* height,
+                              size_t* bytes) {
+  vga13::FrameFormat f;
+  vga13::FrameSize size;
+  if (vga13_status s = frameFormat(VGA13_RGBA, scale, aspect, pitch, f, size); s != VGA13_OK) return s;
+  if (width) *width = size.width;
+  if (height) *height = size.height;
+  if (bytes) *bytes = size.bytes;
+  return VGA13_OK;
+}
+
+vga13_status vga13_frame(vga13_host* h, unsigned word, void* out, size_t size, vga13_pixel_order order,
+                         unsigned scale, int aspect, size_t pitch) {
+  OUT(out);
+  if (word > 31) return fail(VGA13_ERR_ARGUMENT, "page word " + std::to_string(word) + " is not 0..31");
+  vga13::FrameFormat f;
+  vga13::FrameSize need;
+  if (vga13_status s = frameFormat(order, scale, aspect, pitch, f, need); s != VGA13_OK) return s;
+  if (size < need.bytes)
+    return fail(VGA13_ERR_BUFFER, "the frame needs " + std::to_string(need.bytes) + " bytes; the buffer holds " +
+                                      std::to_string(size));
+  return with(h, [&](vga13::Host& x) { x.frame(word, std::span(static_cast<uint8_t*>(out), size), f); });
+}
+
+}  // extern "C"
+
 // --- Entries -------------------------------------------------------------------
 
 vga13_status vga13_copy_rect(vga13_host* h, int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t hh,

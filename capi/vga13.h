@@ -83,9 +83,20 @@ vga13_status vga13_release(vga13_host* host, vga13_far block);
 
 /* --- Frames: a page through the DAC to 32-bit pixels ----------------------- */
 typedef enum vga13_pixel_order {
-  VGA13_RGBA = 0, /* bytes R, G, B, A=255 in memory */
-  VGA13_BGRA = 1  /* bytes B, G, R, A=255 in memory */
+  VGA13_RGBA = 0,    /* bytes R, G, B, A=255 in memory */
+  VGA13_BGRA = 1,    /* bytes B, G, R, A=255 in memory */
+  VGA13_ARGB8888 = 2 /* 32-bit words 0xAARRGGBB in the host's byte order (SDL's ARGB8888) */
 } vga13_pixel_order;
+
+/* The frame's size for a scale (1..16), 4:3 aspect correction (200 rows
+ * shown as 240) and pitch (bytes a row; 0: width * 4): width and height in
+ * pixels, and the bytes the buffer needs. Any out pointer may be NULL. */
+vga13_status vga13_frame_size(unsigned scale, int aspect, size_t pitch, unsigned* width, unsigned* height,
+                              size_t* bytes);
+/* Writes the page at PageTable word n as the DAC shows it now into out
+ * (size bytes); VGA13_ERR_BUFFER, writing nothing, when it is too small. */
+vga13_status vga13_frame(vga13_host* host, unsigned word, void* out, size_t size, vga13_pixel_order order,
+                         unsigned scale, int aspect, size_t pitch);
 
 /* --- Entries ----------------------------------------------------------------
  * One function per entry of the driver, through its bound slot. */

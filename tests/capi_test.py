@@ -44,6 +44,10 @@ signatures = {
     "vga13_draw_sprite": ([Host, u16, Far, i16, i16], C.c_int),
     "vga13_draw_sprite_mirrored": ([Host, u16, Far, i16, i16], C.c_int),
     "vga13_block_size": ([Host, i16, i16, C.POINTER(u16)], C.c_int),
+    "vga13_frame_size": ([C.c_uint, C.c_int, C.c_size_t, C.POINTER(C.c_uint), C.POINTER(C.c_uint),
+                          C.POINTER(C.c_size_t)], C.c_int),
+    "vga13_frame": ([Host, C.c_uint, C.c_char_p, C.c_size_t, C.c_int, C.c_uint, C.c_int, C.c_size_t], C.c_int),
+    "vga13_read_dac": ([Host, C.c_char_p, C.c_size_t], C.c_int),
     "vga13_call": ([Host, C.c_uint, C.POINTER(u16), C.c_size_t, C.POINTER(u16), C.POINTER(u16),
                     C.POINTER(C.c_int)], C.c_int),
 }
@@ -127,6 +131,21 @@ with tempfile.TemporaryDirectory() as tmp:
         words = (u16 * 2)(5, 5)
         check(f"{cpu_name}: raw GetPixel", (lib.vga13_call(h, 23, words, 2, C.byref(ax), C.byref(dx), C.byref(carry)),
                                             ax.value), (OK, 9))
+
+        # The frame: the page through the DAC, RGBA at scale 2.
+        w, hh, n = C.c_uint(), C.c_uint(), C.c_size_t()
+        check("frame_size", (lib.vga13_frame_size(2, 0, 0, C.byref(w), C.byref(hh), C.byref(n)), w.value, hh.value,
+                             n.value), (OK, 640, 400, 640 * 400 * 4))
+        frame = C.create_string_buffer(n.value)
+        dac = C.create_string_buffer(768)
+        check("frame", (lib.vga13_frame(h, 0, frame, n.value, 0, 2, 0, 0), lib.vga13_read_dac(h, dac, 768)), (OK, OK))
+        for (x, y) in ((5, 5), (151, 100), (0, 0)):
+            c = want[y * 320 + x]
+            rgb = bytes((dac.raw[3 * c + k] * 255 + 31) // 63 for k in range(3)) + b"\xff"
+            pos = ((2 * y + 1) * 640 + 2 * x + 1) * 4
+            check(f"{cpu_name}: frame pixel ({x},{y})", frame.raw[pos:pos + 4], rgb)
+        expect_error("too small a frame buffer", lib.vga13_frame(h, 0, frame, n.value - 1, 0, 2, 0, 0), BUFFER,
+                     "needs 1024000 bytes")
 
         # Bad input: an error code and a message, and nothing drawn.
         expect_error("too small a buffer", lib.vga13_read_page(h, 0, page, 100), BUFFER, "64000")
