@@ -34,12 +34,13 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMemcpy);
 
-// Args: scale, aspect (0 or 1), pixel format (0 Rgba, 1 Bgra, 2 Argb8888).
+// Args: scale, aspect (0 or 1), pixel format (0 Rgba, 1 Bgra, 2 Argb8888),
+// vector extensions (0 or 1).
 void BM_Frame(benchmark::State& state) {
   vga13::Host h;
   paintedHost(h);
-  const vga13::FrameFormat format{vga13::PixelFormat(state.range(2)), unsigned(state.range(0)),
-                                  state.range(1) != 0};
+  vga13::FrameFormat format{vga13::PixelFormat(state.range(2)), unsigned(state.range(0)), state.range(1) != 0};
+  format.extensions = state.range(3) != 0;
   std::vector<uint8_t> out(vga13::frameSize(format).bytes);
   for (auto _ : state) {
     h.frame(0, out, format);
@@ -47,7 +48,8 @@ void BM_Frame(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
-BENCHMARK(BM_Frame)->ArgNames({"scale", "aspect", "format"})
-    ->Args({1, 0, 0})->Args({1, 0, 2})->Args({2, 0, 2})->Args({2, 1, 2})->Args({3, 1, 0});
+BENCHMARK(BM_Frame)->ArgNames({"scale", "aspect", "format", "ext"})
+    ->Args({1, 0, 0, 1})->Args({1, 0, 2, 1})->Args({1, 0, 0, 0})
+    ->Args({2, 0, 2, 1})->Args({2, 1, 2, 1})->Args({3, 1, 0, 1});
 
 }  // namespace

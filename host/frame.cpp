@@ -13,16 +13,31 @@ namespace {
 
 constexpr unsigned kWidth = 320, kHeight = 200, kAspectHeight = 240;
 
+constexpr auto kIntensity = [] {
+  std::array<uint8_t, 64> t{};
+  for (unsigned v = 0; v < 64; ++v) t[v] = scaleIntensity(uint8_t(v));
+  return t;
+}();
+
+// Which palette component (0 red, 1 green, 2 blue) each of a pixel's first
+// three bytes in memory holds; the fourth is alpha.
+std::array<unsigned, 3> componentOrder(PixelFormat format) {
+  if (format == PixelFormat::Rgba) return {0, 1, 2};
+  if (format == PixelFormat::Argb8888 && std::endian::native == std::endian::big) return {0, 1, 2};  // A R G B
+  return {2, 1, 0};
+}
+
 // The 32-bit pixel of each colour, as it lies in memory in the format.
 void buildLookup(const std::array<uint8_t, 768>& palette, PixelFormat format, uint32_t (&lut)[256]) {
   for (unsigned i = 0; i < 256; ++i) {
-    const uint8_t r = scaleIntensity(palette[3 * i]), g = scaleIntensity(palette[3 * i + 1]),
-                  b = scaleIntensity(palette[3 * i + 2]);
+    const uint32_t r = kIntensity[palette[3 * i] & 63], g = kIntensity[palette[3 * i + 1] & 63],
+                   b = kIntensity[palette[3 * i + 2] & 63];
     if (format == PixelFormat::Argb8888) {
-      lut[i] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+      lut[i] = 0xFF000000u | r << 16 | g << 8 | b;
       continue;
     }
-    const uint8_t bytes[4] = {format == PixelFormat::Rgba ? r : b, g, format == PixelFormat::Rgba ? b : r, 255};
+    const uint8_t bytes[4] = {uint8_t(format == PixelFormat::Rgba ? r : b), uint8_t(g),
+                              uint8_t(format == PixelFormat::Rgba ? b : r), 255};
     std::memcpy(&lut[i], bytes, 4);
   }
 }
@@ -57,13 +72,12 @@ struct ChannelTables {
   __m512i t[3][4];
 };
 
-VGA13_FRAME_AVX512_CODE void channelTables(const uint32_t (&lut)[256], ChannelTables& t) {
+VGA13_FRAME_AVX512_CODE void channelTables(const std::array<uint8_t, 768>& palette, PixelFormat format,
+                                           ChannelTables& t) {
+  const std::array<unsigned, 3> order = componentOrder(format);
   alignas(64) uint8_t bytes[3][256];
-  for (unsigned i = 0; i < 256; ++i) {
-    uint8_t px[4];
-    std::memcpy(px, &lut[i], 4);
-    for (unsigned c = 0; c < 3; ++c) bytes[c][i] = px[c];
-  }
+  for (unsigned c = 0; c < 3; ++c)
+    for (unsigned i = 0; i < 256; ++i) bytes[c][i] = kIntensity[palette[3 * i + order[c]] & 63];
   for (unsigned c = 0; c < 3; ++c)
     for (unsigned q = 0; q < 4; ++q) t.t[c][q] = _mm512_load_si512(bytes[c] + 64 * q);
 }
@@ -144,11 +158,13 @@ FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 7
                      std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels at pitch " +
                      std::to_string(s.pitch) + " need " + std::to_string(s.bytes));
   uint32_t lut[256];
-  buildLookup(palette, format.pixels, lut);
 #if defined(VGA13_FRAME_AVX512)
-  const bool wide = format.extensions && avx512Available();
+  const bool wide = format.extensions && avx512Available() && std::endian::native == std::endian::little;
   ChannelTables tables;
-  if (wide) channelTables(lut, tables);
+  if (wide) channelTables(palette, format.pixels, tables);
+  else buildLookup(palette, format.pixels, lut);
+#else
+  buildLookup(palette, format.pixels, lut);
 #endif
   // One page row to 320 pixels at p.
   auto convert = [&](const uint8_t* src, uint8_t* p) {
@@ -160,17 +176,22 @@ FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 7
   const size_t row = size_t(s.width) * 4;
   alignas(64) uint32_t wideRow[kWidth];
   uint8_t* dst = out.data();
-  // Output row r shows page row r * 200 / (rows * scale): a row shown again
-  // is copied from the one above it.
-  const unsigned denominator = (format.aspect ? kAspectHeight : kHeight) * format.scale;
-  unsigned shown = ~0u;
+  // Output row r shows page row y = floor(r * 200 / rows), rows = 200 or
+  // 240 times the scale, kept as y and the remainder r * 200 - y * rows; as
+  // rows >= 200, y grows by at most one a row. A row shown again is copied
+  // from the one above it.
+  const unsigned rows = (format.aspect ? kAspectHeight : kHeight) * format.scale;
+  unsigned y = 0, remainder = 0;
   for (unsigned r = 0; r < s.height; ++r, dst += s.pitch) {
-    const unsigned y = unsigned(uint64_t(r) * kHeight / denominator);
-    if (y == shown) {
-      std::memcpy(dst, dst - s.pitch, row);
-      continue;
+    if (r > 0) {
+      remainder += kHeight;
+      if (remainder < rows) {
+        std::memcpy(dst, dst - s.pitch, row);
+        continue;
+      }
+      remainder -= rows;
+      ++y;
     }
-    shown = y;
     const uint8_t* src = page.data() + size_t(kWidth) * y;
     if (format.scale == 1) {
       convert(src, dst);

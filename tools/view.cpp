@@ -97,6 +97,12 @@ class Viewer {
   }
 
   void open() {
+    // The picture is drawn 1:1, so SDL's software renderer puts it in the
+    // window as it is (XShm on X11), with no GPU or GL driver involved.
+    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+    // still choose otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) noWindow("no video device");
     sdl_ = true;
     // With no display SDL falls back on a driver that shows nothing; that
@@ -110,7 +116,6 @@ class Viewer {
                                    int(s.width), int(s.height), SDL_WINDOW_SHOWN));
     if (!window_) noWindow("no window");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) noWindow("no renderer");
   }
 
