@@ -10,32 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "run_cli.h"
 #include "temp_dir.h"
 
 namespace vga13 {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `vga13 ARGS` in the folder through the shell, so that ARGS may
-// redirect standard output itself.
-Outcome runCli(const test::TempDir& dir, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.path().string() + "' && '" VGA13_CLI "' >out.txt 2>err.txt " + args;
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-  auto text = [&](const char* name) {
-    std::vector<uint8_t> b = dir.read(name);
-    return std::string(b.begin(), b.end());
-  };
-  o.out = text("out.txt");
-  o.err = text("err.txt");
-  return o;
-}
+using test::Outcome;
+using test::runCli;
 
 TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
   test::TempDir dir;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "run_cli.h"
 #include "temp_dir.h"
 #include "tools/image.h"
 #include "tools/png.h"
@@ -473,24 +474,8 @@ TEST(SpriteSheet, MalformedIndexLinesAreNamed) {
 
 // --- The command ----------------------------------------------------------------
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome runCli(const test::TempDir& dir, const std::string& args) {
-  const std::string command = "cd '" + dir.path().string() + "' && '" VGA13_CLI "' >out.txt 2>err.txt " + args;
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-  auto text = [&](const char* name) {
-    Bytes b = dir.read(name);
-    return std::string(b.begin(), b.end());
-  };
-  o.out = text("out.txt");
-  o.err = text("err.txt");
-  return o;
-}
+using test::Outcome;
+using test::runCli;
 
 // A 16-bit greyscale PNG, which the image reader refuses.
 void write16BitPng(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "run_cli.h"
 #include "temp_dir.h"
 #include "tools/png.h"
 #include "tools/script.h"
@@ -17,25 +18,11 @@
 namespace vga13 {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using test::Outcome;
 
 // Runs `ENV vga13 view ARGS` in the folder.
 Outcome runView(const test::TempDir& dir, const std::string& env, const std::string& args) {
-  const std::string command =
-      "cd '" + dir.path().string() + "' && " + env + " '" VGA13_CLI "' view " + args + " >out.txt 2>err.txt";
-  const int raw = std::system(command.c_str());
-  Outcome o;
-  if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-  auto text = [&](const char* name) {
-    std::vector<uint8_t> b = dir.read(name);
-    return std::string(b.begin(), b.end());
-  };
-  o.out = text("out.txt");
-  o.err = text("err.txt");
-  return o;
+  return test::runCli(dir, "view " + args, env);
 }
 
 const char* kDummy = "SDL_VIDEODRIVER=dummy";
