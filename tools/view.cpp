@@ -124,16 +124,20 @@ class Viewer {
     bool dirty = true;
     Uint64 nextPoll = SDL_GetTicks64() + kPollMs;
     for (;;) {
+      // Polled, with a short sleep: SDL 2.26's waiting wakes itself with an
+      // X event sent to a window that may already be gone at quit, and
+      // Xlib then ends the process (BadWindow in X_SendEvent).
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, 20)) {
-        do {
-          switch (handle(e)) {
-            case Outcome::Quit: return;
-            case Outcome::Redraw: dirty = true; break;
-            case Outcome::None: break;
-          }
-        } while (SDL_PollEvent(&e));
+      bool any = false;
+      while (SDL_PollEvent(&e)) {
+        any = true;
+        switch (handle(e)) {
+          case Outcome::Quit: return;
+          case Outcome::Redraw: dirty = true; break;
+          case Outcome::None: break;
+        }
       }
+      if (!any) SDL_Delay(10);
       if (SDL_GetTicks64() >= nextPoll) {
         nextPoll = SDL_GetTicks64() + kPollMs;
         const FileStamp now = stampOf(args_.script);
