@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,10 +67,7 @@ std::pair<unsigned, unsigned> parseGrid(const std::string& v) {
 std::vector<uint8_t> readRecordFile(const std::string& path) {
   requireInput(path);
   if (std::filesystem::is_directory(path)) throw InputError(path + ": is a folder, not a sprite record");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw MissingInput("cannot read '" + path + "'");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  if (in.bad()) throw MissingInput("cannot read '" + path + "'");
+  std::vector<uint8_t> bytes = readInputFile(path);
   if (bytes.empty()) throw InputError("'" + path + "': the file is empty");
   return bytes;
 }

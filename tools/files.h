@@ -7,6 +7,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vga13 {
 
@@ -19,6 +20,10 @@ struct WriteError : std::runtime_error {
 
 // "cannot write 'PATH' (WHY)".
 std::string cannotWrite(const std::filesystem::path& path, const std::string& why);
+
+// Reads a whole input file. Throws MissingInput (status.h) when it cannot
+// be opened or read; what a folder or an empty file means is the caller's.
+std::vector<uint8_t> readInputFile(const std::filesystem::path& path);
 
 // Writes the bytes to the file, checking the open, the write and the close
 // (where a full disk or device often first shows). Throws WriteError.

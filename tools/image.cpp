@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -180,7 +181,6 @@ Image readImage(const std::string& path) {
     std::FILE* f;
     ~Closer() { std::fclose(f); }
   } closer{f};
-  std::error_code ec;
   if (std::fseek(f, 0, SEEK_END) != 0) bad(path, "is not a file");
   if (std::ftell(f) <= 0) bad(path, "the file is empty");
   std::rewind(f);

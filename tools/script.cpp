@@ -102,9 +102,7 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   requireInput(path);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw BadLine("cannot read '" + path.string() + "': not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadLine("cannot read '" + path.string() + "'");
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+  return readInputFile(path);
 }
 
 std::string hex4(uint16_t v) {
