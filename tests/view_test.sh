@@ -36,6 +36,9 @@ for i in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 DISPLAY=:$(tr -d '\n' < "$tmp/display")
 export DISPLAY
+# Clients wait until the server takes connections.
+for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb on $DISPLAY takes no connections"
 export SDL_VIDEODRIVER=x11
 
 cd "$tmp"
