@@ -1,8 +1,11 @@
 #include "address_space.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vga13 {
 
@@ -12,13 +15,26 @@ std::string toString(FarPointer p) {
   return buf;
 }
 
-AddressSpace::AddressSpace()
-    : bytes_(static_cast<uint8_t*>(std::aligned_alloc(4096, kAddressSpaceSize))) {
-  if (!bytes_) throw std::bad_alloc();
-  std::memset(bytes_, 0, kAddressSpaceSize);
+// The bytes come straight from the kernel: page-aligned (the emulator maps
+// them as guest pages), zero without being written, and given a page only
+// where something is stored, so that a Host costs little until it draws. A
+// page after the end is left inaccessible: a stray access past the space
+// faults at once.
+namespace {
+constexpr size_t kGuard = 4096;
 }
 
-AddressSpace::~AddressSpace() { std::free(bytes_); }
+AddressSpace::AddressSpace() {
+  void* p = mmap(nullptr, kAddressSpaceSize + kGuard, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  bytes_ = static_cast<uint8_t*>(p);
+  if (mprotect(bytes_ + kAddressSpaceSize, kGuard, PROT_NONE) != 0) {
+    munmap(p, kAddressSpaceSize + kGuard);
+    throw std::bad_alloc();
+  }
+}
+
+AddressSpace::~AddressSpace() { munmap(bytes_, kAddressSpaceSize + kGuard); }
 
 static void check(uint32_t at, uint32_t count) {
   if (at > kAddressSpaceSize || count > kAddressSpaceSize - at) {
