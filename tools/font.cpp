@@ -79,15 +79,15 @@ Bitmap psfGlyph(std::span<const uint8_t> glyphs, unsigned i, unsigned width, uns
 DriverFont psfCodes(const std::string& name, std::span<const uint8_t> glyphData, unsigned count,
                     unsigned width, unsigned height, const std::vector<std::vector<uint32_t>>* table) {
   std::vector<std::optional<Bitmap>> codes(layout::kCodes);
-  for (unsigned k = 0; k < layout::kCodes; ++k) {
-    if (!table) {
-      if (k < count) codes[k] = psfGlyph(glyphData, k, width, height);
-      continue;
-    }
-    for (unsigned g = 0; g < count && !codes[k]; ++g)
-      if (std::find((*table)[g].begin(), (*table)[g].end(), k) != (*table)[g].end())
-        codes[k] = psfGlyph(glyphData, g, width, height);
+  if (!table) {
+    for (unsigned k = 0; k < layout::kCodes && k < count; ++k) codes[k] = psfGlyph(glyphData, k, width, height);
+    return layOut(name, width, height, codes);
   }
+  // One pass over the table in glyph order: the first glyph to list a code
+  // keeps it.
+  for (unsigned g = 0; g < count; ++g)
+    for (uint32_t k : (*table)[g])
+      if (k < layout::kCodes && !codes[k]) codes[k] = psfGlyph(glyphData, g, width, height);
   return layOut(name, width, height, codes);
 }
 

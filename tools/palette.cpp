@@ -69,10 +69,15 @@ std::optional<PaletteFormat> formatOfExtension(const std::string& path) {
 std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw MissingInput("cannot read '" + path + "' (" + std::strerror(errno) + ")");
-  std::vector<uint8_t> bytes(kMaxPaletteFile + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  // Read in pieces, so that a small file costs a small buffer.
+  std::vector<uint8_t> bytes;
+  while (in && bytes.size() <= kMaxPaletteFile) {
+    const size_t at = bytes.size();
+    bytes.resize(at + std::min<size_t>(65536, kMaxPaletteFile + 1 - at));
+    in.read(reinterpret_cast<char*>(bytes.data() + at), std::streamsize(bytes.size() - at));
+    bytes.resize(at + size_t(in.gcount()));
+  }
   if (in.bad()) throw MissingInput("cannot read '" + path + "'");
-  bytes.resize(size_t(in.gcount()));
   if (bytes.size() > kMaxPaletteFile)
     badByte(path, kMaxPaletteFile, "the file goes on past 1 MiB, longer than any palette");
   return bytes;
