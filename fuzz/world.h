@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -398,7 +399,8 @@ class Builder {
 // to sixteen colours with zeros, long zero runs between stretches of noise,
 // single zeros every second to fourth pixel (the longest RunSprite codes).
 // The harness's own loop: not traced for coverage.
-__attribute__((no_sanitize("coverage"))) inline void fillPage(AddressSpace& mem, const PageFill& p) {
+__attribute__((no_sanitize("coverage"))) inline void generatePage(const PageFill& p, uint8_t* d) {
+  const uint32_t n = 64000;
   uint64_t s = p.seed | 1;
   auto next = [&] {
     s ^= s << 13;
@@ -406,9 +408,6 @@ __attribute__((no_sanitize("coverage"))) inline void fillPage(AddressSpace& mem,
     s ^= s << 17;
     return s;
   };
-  const uint32_t base = linear(p.seg, 0);
-  const uint32_t n = std::min<uint32_t>(64000, kTop - base);
-  uint8_t* d = mem.data() + base;
   if (p.style <= 1) {
     std::memset(d, p.style == 0 ? 0 : uint8_t(p.seed >> 8), n);
     return;
@@ -438,6 +437,21 @@ __attribute__((no_sanitize("coverage"))) inline void fillPage(AddressSpace& mem,
     }
     d[i] = v;
   }
+}
+
+// A page's content as generatePage makes it, from a cache: inputs that the
+// fuzzer derives from one another mostly keep their pages.
+inline void fillPage(AddressSpace& mem, const PageFill& p) {
+  static std::map<uint64_t, std::vector<uint8_t>> cache;
+  const uint64_t key = uint64_t(p.style) << 32 | p.seed;
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() >= 512) cache.clear();
+    it = cache.emplace(key, std::vector<uint8_t>(64000)).first;
+    generatePage(p, it->second.data());
+  }
+  const uint32_t base = linear(p.seg, 0);
+  std::memcpy(mem.data() + base, it->second.data(), std::min<uint32_t>(64000, kTop - base));
 }
 
 // Whether size bytes at p (wrapping within its segment) touch a page.
