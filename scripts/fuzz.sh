@@ -2,13 +2,15 @@
 # Builds the libFuzzer targets (build dir build-fuzz, clang with
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs one target or all
 # of them for SECONDS each on their corpus in fuzz/corpus. Fails on the first
-# finding and prints the path of the input that caused it.
-# Usage: scripts/fuzz.sh [TARGET|all] [SECONDS]   (default: all, 10 s each)
+# finding and prints the path of the input that caused it. With RUNS, a
+# target also stops after that many executions.
+# Usage: scripts/fuzz.sh [TARGET|all] [SECONDS] [RUNS]   (default: all, 10 s each)
 # Targets: mz psf bdf script driver differential
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-all}
 seconds=${2:-10}
+runs=${3:--1}
 all="mz psf bdf script driver differential"
 if [ "$target" = all ]; then targets=$all; else targets=$target; fi
 for t in $targets; do
@@ -44,11 +46,11 @@ for t in $targets; do
   # TMPDIR: the script target's folder for its files goes with the work dir.
   # The exit leak check skips libunicorn's one known leak (tests/lsan.supp).
   if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-        "$build/fuzz_$t" $extra -max_total_time="$seconds" -timeout=25 \
+        "$build/fuzz_$t" $extra -max_total_time="$seconds" -runs="$runs" -timeout=25 \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    echo "fuzz $t: ok, $runs runs in ${seconds} s ($rate a second)"
+    echo "fuzz $t: ok, $done runs in at most ${seconds} s ($rate a second)"
   else
     status=1
     grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
