@@ -48,8 +48,13 @@ void BM_Frame(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
-BENCHMARK(BM_Frame)->ArgNames({"scale", "aspect", "format", "ext"})
-    ->Args({1, 0, 0, 1})->Args({1, 0, 2, 1})->Args({1, 0, 0, 0})
-    ->Args({2, 0, 2, 1})->Args({2, 1, 2, 1})->Args({3, 1, 0, 1});
+BENCHMARK(BM_Frame)
+    ->ArgNames({"scale", "aspect", "format", "ext"})
+    ->Args({1, 0, 0, 1})
+    ->Args({1, 0, 2, 1})
+    ->Args({1, 0, 0, 0})
+    ->Args({2, 0, 2, 1})
+    ->Args({2, 1, 2, 1})
+    ->Args({3, 1, 0, 1});
 
 }  // namespace

@@ -74,8 +74,8 @@ void BM_DrawLineInsidePage(benchmark::State& state) {
   h.setCurrentPage(0);
   std::vector<Line> inside;
   for (const Line& l : randomLines())
-    inside.push_back({int16_t((l.x1 + 160) / 2), int16_t((l.y1 + 100) / 2), int16_t((l.x2 + 160) / 2),
-                      int16_t((l.y2 + 100) / 2)});
+    inside.push_back(
+        {int16_t((l.x1 + 160) / 2), int16_t((l.y1 + 100) / 2), int16_t((l.x2 + 160) / 2), int16_t((l.y2 + 100) / 2)});
   uint64_t pixels = 0;
   for (const Line& l : inside) {
     int dx = l.x2 - l.x1, dy = l.y2 - l.y1;

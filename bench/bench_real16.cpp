@@ -8,8 +8,8 @@
 #include <chrono>
 
 #include "host/host.h"
-#include "machine/unicorn_cpu.h"
 #include "instruction_count.h"
+#include "machine/unicorn_cpu.h"
 
 namespace {
 

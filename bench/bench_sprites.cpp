@@ -24,7 +24,7 @@ bool opaque(int x, int y) {
   const int dx = 2 * x - 31, dy = 2 * y - 31;
   if (dx * dx + dy * dy > 850) return false;
   if (y >= 9 && y < 13 && ((x >= 9 && x < 13) || (x >= 19 && x < 23))) return false;  // holes
-  if (y >= 22 && y < 25 && x >= 11 && x < 21) return false;                         // notch
+  if (y >= 22 && y < 25 && x >= 11 && x < 21) return false;                           // notch
   return true;
 }
 uint8_t nibble(int x, int y) { return opaque(x, y) ? uint8_t(1 + (x / 3 + y / 4) % 15) : 0; }
@@ -64,8 +64,7 @@ int64_t visibleOpaque(int x0, int y0) {
 
 enum class Place { Whole, Corner, Outside };
 
-void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place place,
-                Mirror mirror = Mirror::No) {
+void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place place, Mirror mirror = Mirror::No) {
   vga13::Host h;
   for (unsigned p = 0; p < 2; ++p) {
     auto page = h.pageBytes(p);
@@ -87,18 +86,14 @@ void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place plac
   const bool mirrored = mirror == Mirror::Yes;
   if (enc == Encoding::PackedRecolored) {
     for (auto _ : state) {
-      if (mirrored)
-        h.drawPackedSpriteRecoloredMirrored(0, kSprite, x, y);
-      else
-        h.drawPackedSpriteRecolored(0, kSprite, x, y);
+      if (mirrored) h.drawPackedSpriteRecoloredMirrored(0, kSprite, x, y);
+      else h.drawPackedSpriteRecolored(0, kSprite, x, y);
       benchmark::ClobberMemory();
     }
   } else {
     for (auto _ : state) {
-      if (mirrored)
-        h.drawSpriteMirrored(0, kSprite, x, y);
-      else
-        h.drawSprite(0, kSprite, x, y);
+      if (mirrored) h.drawSpriteMirrored(0, kSprite, x, y);
+      else h.drawSprite(0, kSprite, x, y);
       benchmark::ClobberMemory();
     }
   }

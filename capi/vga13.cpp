@@ -72,16 +72,15 @@ vga13_far far(vga13::FarPointer p) { return {p.off, p.seg}; }
 vga13_status checkRange(vga13_far at, size_t size) {
   const uint64_t from = vga13::linear(at.seg, at.off);
   if (from + size > vga13::AddressSpace::size())
-    return fail(VGA13_ERR_ARGUMENT, std::to_string(size) + " bytes from " + std::to_string(from) +
-                                        " pass the end of the address space");
+    return fail(VGA13_ERR_ARGUMENT,
+                std::to_string(size) + " bytes from " + std::to_string(from) + " pass the end of the address space");
   return VGA13_OK;
 }
 
 }  // namespace
 
-#define OUT(p)                                          \
-  if (vga13_status s = needOut(p, #p); s != VGA13_OK) \
-    return s;
+#define OUT(p) \
+  if (vga13_status s = needOut(p, #p); s != VGA13_OK) return s;
 
 extern "C" {
 
@@ -158,17 +157,13 @@ vga13_status vga13_read_memory(vga13_host* h, vga13_far at, void* out, size_t si
   if (size == 0) return with(h, [](vga13::Host&) {});
   OUT(out);
   if (vga13_status s = checkRange(at, size); s != VGA13_OK) return s;
-  return with(h, [&](vga13::Host& x) {
-    std::memcpy(out, x.mem().data() + vga13::linear(at.seg, at.off), size);
-  });
+  return with(h, [&](vga13::Host& x) { std::memcpy(out, x.mem().data() + vga13::linear(at.seg, at.off), size); });
 }
 vga13_status vga13_write_memory(vga13_host* h, vga13_far at, const void* bytes, size_t size) {
   if (size == 0) return with(h, [](vga13::Host&) {});
   OUT(bytes);
   if (vga13_status s = checkRange(at, size); s != VGA13_OK) return s;
-  return with(h, [&](vga13::Host& x) {
-    std::memcpy(x.mem().data() + vga13::linear(at.seg, at.off), bytes, size);
-  });
+  return with(h, [&](vga13::Host& x) { std::memcpy(x.mem().data() + vga13::linear(at.seg, at.off), bytes, size); });
 }
 
 // --- The arena -----------------------------------------------------------------
@@ -176,9 +171,7 @@ vga13_status vga13_write_memory(vga13_host* h, vga13_far at, const void* bytes, 
 vga13_status vga13_place(vga13_host* h, const void* bytes, size_t size, vga13_far* out) {
   OUT(out);
   if (size && !bytes) return fail(VGA13_ERR_ARGUMENT, "bytes is NULL");
-  return with(h, [&](vga13::Host& x) {
-    *out = far(x.place(std::span(static_cast<const uint8_t*>(bytes), size)));
-  });
+  return with(h, [&](vga13::Host& x) { *out = far(x.place(std::span(static_cast<const uint8_t*>(bytes), size))); });
 }
 vga13_status vga13_place_string(vga13_host* h, const char* text, vga13_far* out) {
   OUT(out);
@@ -187,7 +180,8 @@ vga13_status vga13_place_string(vga13_host* h, const char* text, vga13_far* out)
 }
 vga13_status vga13_reserve(vga13_host* h, size_t size, vga13_far* out) {
   OUT(out);
-  if (size > 0xFFFFFFFFu) return fail(VGA13_ERR_ARENA, "a block of " + std::to_string(size) + " bytes is larger than the arena");
+  if (size > 0xFFFFFFFFu)
+    return fail(VGA13_ERR_ARENA, "a block of " + std::to_string(size) + " bytes is larger than the arena");
   return with(h, [&](vga13::Host& x) { *out = far(x.reserve(uint32_t(size))); });
 }
 vga13_status vga13_release(vga13_host* h, vga13_far block) {
@@ -202,7 +196,7 @@ vga13_status frameFormat(vga13_pixel_order order, unsigned scale, int aspect, si
                          vga13::FrameSize& size) {
   if (order != VGA13_RGBA && order != VGA13_BGRA && order != VGA13_ARGB8888)
     return fail(VGA13_ERR_ARGUMENT, "unknown pixel order " + std::to_string(int(order)));
-  f.pixels = order == VGA13_RGBA ? vga13::PixelFormat::Rgba
+  f.pixels = order == VGA13_RGBA   ? vga13::PixelFormat::Rgba
              : order == VGA13_BGRA ? vga13::PixelFormat::Bgra
                                    : vga13::PixelFormat::Argb8888;
   f.scale = scale;
@@ -231,16 +225,16 @@ vga13_status vga13_frame_size(unsigned scale, int aspect, size_t pitch, unsigned
   return VGA13_OK;
 }
 
-vga13_status vga13_frame(vga13_host* h, unsigned word, void* out, size_t size, vga13_pixel_order order,
-                         unsigned scale, int aspect, size_t pitch) {
+vga13_status vga13_frame(vga13_host* h, unsigned word, void* out, size_t size, vga13_pixel_order order, unsigned scale,
+                         int aspect, size_t pitch) {
   OUT(out);
   if (word > 31) return fail(VGA13_ERR_ARGUMENT, "page word " + std::to_string(word) + " is not 0..31");
   vga13::FrameFormat f;
   vga13::FrameSize need;
   if (vga13_status s = frameFormat(order, scale, aspect, pitch, f, need); s != VGA13_OK) return s;
   if (size < need.bytes)
-    return fail(VGA13_ERR_BUFFER, "the frame needs " + std::to_string(need.bytes) + " bytes; the buffer holds " +
-                                      std::to_string(size));
+    return fail(VGA13_ERR_BUFFER,
+                "the frame needs " + std::to_string(need.bytes) + " bytes; the buffer holds " + std::to_string(size));
   return with(h, [&](vga13::Host& x) { x.frame(word, std::span(static_cast<uint8_t*>(out), size), f); });
 }
 
@@ -377,10 +371,11 @@ vga13_status vga13_draw_text(vga13_host* h, vga13_far text, int16_t x0, int16_t 
   return with(h, [&](vga13::Host& x) { x.drawText(far(text), x0, y0, fg, bg); });
 }
 
-vga13_status vga13_call(vga13_host* h, unsigned slot, const uint16_t* words, size_t count, uint16_t* ax,
-                        uint16_t* dx, int* carry) {
+vga13_status vga13_call(vga13_host* h, unsigned slot, const uint16_t* words, size_t count, uint16_t* ax, uint16_t* dx,
+                        int* carry) {
   if (slot < 7 || slot > 53) return fail(VGA13_ERR_ARGUMENT, "slot " + std::to_string(slot) + " is not 7..53");
-  if (count > 16) return fail(VGA13_ERR_ARGUMENT, std::to_string(count) + " argument words; no entry takes more than 8");
+  if (count > 16)
+    return fail(VGA13_ERR_ARGUMENT, std::to_string(count) + " argument words; no entry takes more than 8");
   if (count && !words) return fail(VGA13_ERR_ARGUMENT, "words is NULL");
   return with(h, [&](vga13::Host& x) {
     const vga13::CallResult r = x.callSlot(slot, std::span(words, count));

@@ -103,14 +103,13 @@ vga13_status vga13_frame(vga13_host* host, unsigned word, void* out, size_t size
 vga13_status vga13_copy_rect(vga13_host* host, int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
                              uint16_t src_page, uint16_t dst_page);
 vga13_status vga13_put_block(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h, vga13_far block);
-vga13_status vga13_put_block_page0(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h,
-                                   vga13_far block);
+vga13_status vga13_put_block_page0(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h, vga13_far block);
 vga13_status vga13_copy_page(vga13_host* host, uint16_t src, uint16_t dst);
 vga13_status vga13_set_sprite_colors(vga13_host* host, vga13_far colors);
 vga13_status vga13_build_shade_table(vga13_host* host, vga13_far palette, vga13_far copy, uint16_t reference,
                                      uint16_t factor, vga13_far* table);
-vga13_status vga13_copy_block(vga13_host* host, int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w,
-                              int16_t h, uint16_t src_page, uint16_t dst_page);
+vga13_status vga13_copy_block(vga13_host* host, int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h,
+                              uint16_t src_page, uint16_t dst_page);
 vga13_status vga13_clear_page(vga13_host* host);
 vga13_status vga13_draw_packed_sprite_recolored(vga13_host* host, uint16_t page, vga13_far sprite, int16_t x,
                                                 int16_t y);
@@ -123,18 +122,17 @@ vga13_status vga13_get_block(vga13_host* host, int16_t col, int16_t row, int16_t
                              uint16_t* result);
 vga13_status vga13_grab_packed_sprite(vga13_host* host, uint16_t x, uint16_t y, uint16_t w, uint16_t h,
                                       vga13_far* sprite);
-vga13_status vga13_grab_run_sprite(vga13_host* host, uint16_t x, uint16_t y, uint16_t w, uint16_t h,
-                                   vga13_far* sprite);
+vga13_status vga13_grab_run_sprite(vga13_host* host, uint16_t x, uint16_t y, uint16_t w, uint16_t h, vga13_far* sprite);
 vga13_status vga13_set_shadow_mode(vga13_host* host, uint16_t mode, uint16_t* previous);
 vga13_status vga13_put_pixel(vga13_host* host, int16_t x, int16_t y, uint16_t colour);
 vga13_status vga13_restore_sprite_clip(vga13_host* host);
-vga13_status vga13_draw_packed_sprite_recolored_mirrored(vga13_host* host, uint16_t page, vga13_far sprite,
-                                                         int16_t x, int16_t y);
+vga13_status vga13_draw_packed_sprite_recolored_mirrored(vga13_host* host, uint16_t page, vga13_far sprite, int16_t x,
+                                                         int16_t y);
 vga13_status vga13_draw_sprite_mirrored(vga13_host* host, uint16_t page, vga13_far sprite, int16_t x, int16_t y);
 vga13_status vga13_save_sprite_clip_full(vga13_host* host);
 vga13_status vga13_shrink_packed_sprite(vga13_host* host, vga13_far src, vga13_far dst);
-vga13_status vga13_get_block_page0(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h,
-                                   vga13_far block, uint16_t* result);
+vga13_status vga13_get_block_page0(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h, vga13_far block,
+                                   uint16_t* result);
 vga13_status vga13_set_line_clip(vga13_host* host, int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax);
 vga13_status vga13_set_sprite_clip(vga13_host* host, int16_t left, int16_t right, int16_t top, int16_t bottom);
 vga13_status vga13_set_remap_table(vga13_host* host, vga13_far table, vga13_far* remap_table);

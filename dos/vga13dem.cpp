@@ -248,7 +248,8 @@ extern "C" int main() {
   char n2[12], n3[12];
   say("calls with DS, ES, SS apart: ", formatDecimal(num, gChecked), ", broken: ", formatDecimal(n2, gBroken));
   if (gBroken) say("first broken call: ", gFirstBroken);
-  say("timer interrupts: ", formatDecimal(num, t.ticks), ", on the driver's stack: ", formatDecimal(n2, t.ticksOnWatched));
+  say("timer interrupts: ", formatDecimal(num, t.ticks),
+      ", on the driver's stack: ", formatDecimal(n2, t.ticksOnWatched));
   if (t.ticksOnWatched) {
     // The handler's SP is below the interrupt's 6-byte frame and its own
     // saved word.

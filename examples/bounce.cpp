@@ -81,8 +81,9 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options opt;
   if (!parse(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: bounce [--frames N] [--headless] [--scale 1..16] [--cpu native|real16]\n"
-                         "       (--headless needs --frames N)\n");
+    std::fprintf(stderr,
+                 "usage: bounce [--frames N] [--headless] [--scale 1..16] [--cpu native|real16]\n"
+                 "       (--headless needs --frames N)\n");
     return 64;
   }
   try {
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     // The background, once: a sky of bands, the ground, a grid of lines.
     host.setCurrentPage(kBackground);
     host.clearPage();
-    for (int band = 0; band < 10; ++band) host.fillRect(0, int16_t(band * 12), 319, int16_t(band * 12 + 11), uint16_t(104 + band));
+    for (int band = 0; band < 10; ++band)
+      host.fillRect(0, int16_t(band * 12), 319, int16_t(band * 12 + 11), uint16_t(104 + band));
     host.fillRect(0, 120, 319, 199, 2);
     for (int x = -320; x < 640; x += 40) host.drawLine(160, 120, int16_t(x), 199, 10);
     host.setLineClip(0, 0, 319, 199);

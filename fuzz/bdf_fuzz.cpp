@@ -3,6 +3,4 @@
 // target; its corpus and dictionary (fuzz/bdf.dict) keep it on BDF input.
 #include "font_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return vga13::fuzz::fontInput(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return vga13::fuzz::fontInput(data, size); }

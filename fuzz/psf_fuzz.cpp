@@ -3,6 +3,4 @@
 // target; its corpus keeps it on PSF (versions 1 and 2) input.
 #include "font_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return vga13::fuzz::fontInput(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return vga13::fuzz::fontInput(data, size); }

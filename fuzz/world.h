@@ -223,9 +223,7 @@ class Builder {
         for (unsigned i = 0; i < 768; ++i) b.push_back(uint8_t(next(seed) & 0x3F));
         break;
       }
-      default:
-        b = in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange<size_t>(0, 300));
-        break;
+      default: b = in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange<size_t>(0, 300)); break;
     }
     // A few bytes of the record changed: a malformed one.
     for (unsigned n = in_.ConsumeIntegralInRange<unsigned>(0, 3); n && !b.empty(); --n)
@@ -275,8 +273,8 @@ class Builder {
     switch (in_.ConsumeIntegralInRange(0, 7)) {
       case 0: return in_.ConsumeIntegral<uint16_t>();
       case 1: {
-        static constexpr int16_t kEdges[] = {-32768, -16385, -16384, -1, 0, 1, 39, 40, 199, 200, 255,
-                                             256, 319, 320, 16383, 16384, 32767};
+        static constexpr int16_t kEdges[] = {-32768, -16385, -16384, -1,  0,   1,     39,    40,   199,
+                                             200,    255,    256,    319, 320, 16383, 16384, 32767};
         return uint16_t(kEdges[in_.ConsumeIntegralInRange<size_t>(0, std::size(kEdges) - 1)]);
       }
       default: return uint16_t(in_.ConsumeIntegralInRange(lo, hi));
@@ -298,12 +296,16 @@ class Builder {
     std::vector<uint16_t>& a = c.args;
     const unsigned slot = c.entry->slot;
     switch (slot) {
-      case 7: case 13:  // CopyRect, CopyBlock
+      case 7:
+      case 13:  // CopyRect, CopyBlock
         for (int i = 0; i < 6; ++i) a.push_back(coord(-20, slot == 7 ? 340 : 50));
         a.push_back(pageNumber());
         a.push_back(pageNumber());
         break;
-      case 8: case 9: case 26: case 44:  // the block transfers
+      case 8:
+      case 9:
+      case 26:
+      case 44:  // the block transfers
         a.push_back(coord(-2, 42));
         a.push_back(coord(-2, 202));
         a.push_back(coord(-1, 42));
@@ -311,29 +313,36 @@ class Builder {
         far(a, pointer(s, false));
         break;
       case 10: a = {pageNumber(), pageNumber()}; break;
-      case 11: case 47: far(a, pointer(s, true)); break;  // null: ignored / only the address
+      case 11:
+      case 47: far(a, pointer(s, true)); break;  // null: ignored / only the address
       case 12:  // BuildShadeTable: null palette builds nothing, a null copy is not written
         far(a, pointer(s, true));
         far(a, pointer(s, true));
         a.push_back(coord(0, 260));
         a.push_back(coord(0, 255));
         break;
-      case 15: case 18: case 38: case 39:  // the sprite drawers
+      case 15:
+      case 18:
+      case 38:
+      case 39:  // the sprite drawers
         a.push_back(pageNumber());
         far(a, pointer(s, false));
         a.push_back(coord(-300, 330));
         a.push_back(coord(-300, 210));
         break;
-      case 17: case 22:  // DrawLine, FillRect
+      case 17:
+      case 22:  // DrawLine, FillRect
         for (int i = 0; i < 4; ++i) a.push_back(coord(-400, 500));
         a.push_back(in_.ConsumeIntegral<uint16_t>());
         break;
-      case 23: case 36:  // GetPixel, PutPixel
+      case 23:
+      case 36:  // GetPixel, PutPixel
         a.push_back(coord(-2, 322));
         a.push_back(coord(-2, 202));
         if (slot == 36) a.push_back(in_.ConsumeIntegral<uint16_t>());
         break;
-      case 27: case 28:  // the grabs
+      case 27:
+      case 28:  // the grabs
         a.push_back(coord(-1, 41));
         a.push_back(coord(-1, 201));
         a.push_back(coord(0, 41));
@@ -343,7 +352,8 @@ class Builder {
         far(a, pointer(s, false));
         far(a, pointer(s, false));
         break;
-      case 45: case 46:  // the clip windows
+      case 45:
+      case 46:  // the clip windows
         for (int i = 0; i < 4; ++i) a.push_back(coord(-10, 330));
         break;
       case 48:  // SetPalette
@@ -478,8 +488,11 @@ class Allocator {
   }
   void install(Host& host) {
     host.routines().add(map::kAllocBlock, [this, &host](Regs& r) {
-      AllocRecord rec{host.mem().rd16(r.ss, uint16_t(r.sp + 4)), host.mem().rd16(r.ss, uint16_t(r.sp + 6)),
-                      host.mem().rd16(r.ss, uint16_t(r.sp + 8)), r.ds, {0, 0}};
+      AllocRecord rec{host.mem().rd16(r.ss, uint16_t(r.sp + 4)),
+                      host.mem().rd16(r.ss, uint16_t(r.sp + 6)),
+                      host.mem().rd16(r.ss, uint16_t(r.sp + 8)),
+                      r.ds,
+                      {0, 0}};
       if (answers_ && next_ < answers_->size()) rec.got = (*answers_)[next_++].at;
       // A host hands out memory that is free: a block over a page (the
       // grab's own source among them) becomes a null answer.
@@ -553,8 +566,14 @@ inline std::vector<Range> mayWrite(Host& host, const Call& c) {
   const auto& a = c.args;
   const uint16_t cur = host.currentPage();
   switch (c.entry->slot) {
-    case 7: case 13: addPage(out, host, a[7] & 0x1E); break;   // CopyRect, CopyBlock: the destination
-    case 8: case 14: case 17: case 22: case 36: case 52:      // the current pair's even page
+    case 7:
+    case 13: addPage(out, host, a[7] & 0x1E); break;  // CopyRect, CopyBlock: the destination
+    case 8:
+    case 14:
+    case 17:
+    case 22:
+    case 36:
+    case 52:  // the current pair's even page
       addPage(out, host, cur & 0x1E);
       break;
     case 9: addPage(out, host, 0); break;
@@ -562,8 +581,12 @@ inline std::vector<Range> mayWrite(Host& host, const Call& c) {
     case 12:  // BuildShadeTable: the copy of the table, if one is built
       if (!(a[0] == 0 && a[1] == 0) && a[4] <= 255 && !(a[2] == 0 && a[3] == 0)) addWrapped(out, a[3], a[2], 256);
       break;
-    case 15: case 18: case 38: case 39: addPage(out, host, a[0] & 0x1E); break;
-    case 26: case 44:  // GetBlock: the block from its offset to its segment's end
+    case 15:
+    case 18:
+    case 38:
+    case 39: addPage(out, host, a[0] & 0x1E); break;
+    case 26:
+    case 44:  // GetBlock: the block from its offset to its segment's end
       addWrapped(out, a[5], a[4], 0x10000u - a[4]);
       break;
     case 43: {  // ShrinkPackedSprite: the reduced record, wrapping in its segment
@@ -623,9 +646,9 @@ inline bool registersKept(const Regs& in, const Regs& out, ResultKind kind, std:
   line("in ", in, buf, 200);
   line("out", out, buf + std::strlen(buf), 200);
   why = buf;
-  return (ax || out.ax == in.ax) && (dx || out.dx == in.dx) && out.bx == in.bx && out.cx == in.cx &&
-         out.si == in.si && out.di == in.di && out.bp == in.bp && out.sp == in.sp && out.ds == in.ds &&
-         out.es == in.es && out.ss == in.ss && !out.direction();
+  return (ax || out.ax == in.ax) && (dx || out.dx == in.dx) && out.bx == in.bx && out.cx == in.cx && out.si == in.si &&
+         out.di == in.di && out.bp == in.bp && out.sp == in.sp && out.ds == in.ds && out.es == in.es &&
+         out.ss == in.ss && !out.direction();
 }
 
 inline void describeCall(const Call& c) {

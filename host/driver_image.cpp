@@ -8,9 +8,7 @@
 
 namespace vga13 {
 
-uint16_t stubOffset(unsigned index) {
-  return uint16_t(layout::kCodeStart + layout::kStubSize * index);
-}
+uint16_t stubOffset(unsigned index) { return uint16_t(layout::kCodeStart + layout::kStubSize * index); }
 
 MzFile composeDriver(std::span<const uint8_t> code) {
   using namespace layout;
@@ -39,8 +37,7 @@ MzFile composeDriver(std::span<const uint8_t> code) {
   setSlot(16, uint16_t(imageSize + kSpriteColorTableRel));
   setSlot(40, kNibbleSwapTable);
   setSlot(53, kRowOffsetTable);
-  for (unsigned slot = kFirstExportSlot; slot < kSlots; ++slot)
-    mz.relocations.push_back(slotOffset(slot) + 2u);
+  for (unsigned slot = kFirstExportSlot; slot < kSlots; ++slot) mz.relocations.push_back(slotOffset(slot) + 2u);
   mz.relocations.push_back(kLoadSegment);
   mz.minExtraParagraphs = kWorkSize / 16;
   mz.maxExtraParagraphs = 0xFFFF;

@@ -24,9 +24,8 @@ const EntryDesc* entryAtSlot(unsigned slot) {
 }
 
 std::string_view slotName(unsigned slot) {
-  static constexpr std::string_view imports[] = {"FontRef",   "PageTable", "CurrentPageRef",
-                                                 "AllocBlock", "HostSlot4", "HostSlot5",
-                                                 "HostSlot6"};
+  static constexpr std::string_view imports[] = {"FontRef",   "PageTable", "CurrentPageRef", "AllocBlock",
+                                                 "HostSlot4", "HostSlot5", "HostSlot6"};
   if (slot < 7) return imports[slot];
   if (const EntryDesc* d = entryAtSlot(slot)) return d->name;
 #define VGA13_DATA_NAME(s, name) \

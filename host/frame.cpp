@@ -58,7 +58,7 @@ void convertRow(const uint8_t* src, const uint32_t (&lut)[256], uint8_t* out) {
 }
 
 #if defined(__x86_64__)
-#define VGA13_FRAME_AVX512 1
+#define VGA13_FRAME_AVX512      1
 #define VGA13_FRAME_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 bool avx512Available() {
@@ -148,15 +148,15 @@ FrameSize frameSize(const FrameFormat& format) {
   return s;
 }
 
-FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 768>& palette,
-                      std::span<uint8_t> out, const FrameFormat& format) {
+FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 768>& palette, std::span<uint8_t> out,
+                      const FrameFormat& format) {
   if (page.size() != size_t(kWidth) * kHeight)
     throw FrameError("a page is 64000 bytes, not " + std::to_string(page.size()));
   const FrameSize s = frameSize(format);
   if (out.size() < s.bytes)
-    throw FrameError("the frame buffer holds " + std::to_string(out.size()) + " bytes; " +
-                     std::to_string(s.width) + "x" + std::to_string(s.height) + " pixels at pitch " +
-                     std::to_string(s.pitch) + " need " + std::to_string(s.bytes));
+    throw FrameError("the frame buffer holds " + std::to_string(out.size()) + " bytes; " + std::to_string(s.width) +
+                     "x" + std::to_string(s.height) + " pixels at pitch " + std::to_string(s.pitch) + " need " +
+                     std::to_string(s.bytes));
   uint32_t lut[256];
 #if defined(VGA13_FRAME_AVX512)
   const bool wide = format.extensions && avx512Available() && std::endian::native == std::endian::little;

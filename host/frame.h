@@ -60,7 +60,7 @@ FrameSize frameSize(const FrameFormat& format);
 // into out as 32-bit pixels. Throws FrameError, writing nothing, when the
 // page is not 64,000 bytes, the format is unusable or out is smaller than
 // frameSize(format).bytes.
-FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 768>& palette,
-                      std::span<uint8_t> out, const FrameFormat& format);
+FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 768>& palette, std::span<uint8_t> out,
+                      const FrameFormat& format);
 
 }  // namespace vga13

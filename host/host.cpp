@@ -47,8 +47,7 @@ void validateDriver(const MzFile& mz) {
     if (img[layout::kSlotTable + i] != 0) fail("import slots 0..6 are not empty");
   uint16_t workBase = uint16_t(img[layout::kWorkBase] | img[layout::kWorkBase + 1] << 8);
   if (workBase != img.size())
-    fail("working space recorded at " + std::to_string(workBase) + ", image ends at " +
-         std::to_string(img.size()));
+    fail("working space recorded at " + std::to_string(workBase) + ", image ends at " + std::to_string(img.size()));
   if (uint32_t(mz.minExtraParagraphs) * 16 < layout::kWorkSize)
     fail("minimum extra memory of " + std::to_string(mz.minExtraParagraphs) +
          " paragraphs does not cover the working space");
@@ -70,8 +69,7 @@ void validateDriver(const MzFile& mz) {
 }
 
 Host::Host(HostOptions options)
-    : mem_(std::make_unique<AddressSpace>()),
-      arena_(linear(map::kScriptDataFirst, 0), linear(map::kHeapSegment, 0)) {
+    : mem_(std::make_unique<AddressSpace>()), arena_(linear(map::kScriptDataFirst, 0), linear(map::kHeapSegment, 0)) {
   MzFile file;
   if (options.driverFile.empty()) {
     file = builtinDriver();
@@ -100,8 +98,7 @@ Host::Host(HostOptions options)
   cpu_->driverLoaded(map::kDriverSegment);
   installHostRoutines();
 
-  for (unsigned k = 0; k < map::kPagesMapped; ++k)
-    setPage(k, uint16_t(map::kFirstPageSegment + 0x1000 * k));
+  for (unsigned k = 0; k < map::kPagesMapped; ++k) setPage(k, uint16_t(map::kFirstPageSegment + 0x1000 * k));
 
   callRegs_.ss = map::kStackSegment;
   callRegs_.sp = map::kStackTop;
@@ -132,8 +129,7 @@ void Host::installHostRoutines() {
     r.ax = uint16_t(heapNext_ - linear(seg, 0));
     heapNext_ += bytes;
   });
-  for (FarPointer p : {map::kHostSlot4, map::kHostSlot5, map::kHostSlot6})
-    routines_.add(p, [](Regs&) {});
+  for (FarPointer p : {map::kHostSlot4, map::kHostSlot5, map::kHostSlot6}) routines_.add(p, [](Regs&) {});
   // Real code that reaches these addresses finds a far return.
   for (FarPointer p : {map::kAllocBlock, map::kHostSlot4, map::kHostSlot5, map::kHostSlot6})
     mem_->wr8(p.seg, p.off, 0xCB);
@@ -158,16 +154,14 @@ CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
   return CallResult{r};
 }
 
-CallResult Host::callSlot(unsigned slot, std::span<const uint16_t> args) {
-  return call(hostSlot(slot), args);
-}
+CallResult Host::callSlot(unsigned slot, std::span<const uint16_t> args) { return call(hostSlot(slot), args); }
 
 CallResult Host::callEntry(std::string_view name, std::span<const uint16_t> args) {
   const EntryDesc* d = findEntry(name);
   if (!d) throw DriverError("unknown entry '" + std::string(name) + "'");
   if (args.size() != d->words)
-    throw DriverError(std::string(name) + " takes " + std::to_string(d->words) +
-                      " argument words, not " + std::to_string(args.size()));
+    throw DriverError(std::string(name) + " takes " + std::to_string(d->words) + " argument words, not " +
+                      std::to_string(args.size()));
   return callSlot(d->slot, args);
 }
 
@@ -200,9 +194,7 @@ void Host::setHostSlot(unsigned slot, FarPointer p) {
   mem_->wrFar(map::kHostSlotTable.seg, uint16_t(map::kHostSlotTable.off + 4 * slot), p);
 }
 
-FarPointer Host::driverSlot(unsigned slot) const {
-  return mem_->rdFar(map::kDriverSegment, layout::slotOffset(slot));
-}
+FarPointer Host::driverSlot(unsigned slot) const { return mem_->rdFar(map::kDriverSegment, layout::slotOffset(slot)); }
 
 void Host::setPage(unsigned n, uint16_t segment) {
   mem_->wr16(map::kPageTable.seg, uint16_t(map::kPageTable.off + 2 * (n & 31)), segment);
@@ -228,9 +220,7 @@ FrameSize Host::frame(unsigned n, std::span<uint8_t> out, const FrameFormat& for
   return renderFrame(pageBytes(n), dac_.state(), out, f);
 }
 
-FarPointer Host::remapTable() const {
-  return {uint16_t(imageSize_ + layout::kRemapTableRel), map::kDriverSegment};
-}
+FarPointer Host::remapTable() const { return {uint16_t(imageSize_ + layout::kRemapTableRel), map::kDriverSegment}; }
 FarPointer Host::spriteColorTable() const {
   return {uint16_t(imageSize_ + layout::kSpriteColorTableRel), map::kDriverSegment};
 }
@@ -239,7 +229,9 @@ FarPointer Host::spriteColorTable() const {
 
 namespace {
 
-FarPointer atSegmentStart(uint32_t linearAddress) { return {uint16_t(linearAddress & 15), uint16_t(linearAddress >> 4)}; }
+FarPointer atSegmentStart(uint32_t linearAddress) {
+  return {uint16_t(linearAddress & 15), uint16_t(linearAddress >> 4)};
+}
 
 }  // namespace
 
@@ -271,8 +263,8 @@ void Host::checkPointer(FarPointer p, const char* what) const { arena_.checkNotR
 
 #define U(v) static_cast<uint16_t>(v)
 
-void Host::copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
-                    uint16_t srcPage, uint16_t dstPage) {
+void Host::copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h, uint16_t srcPage,
+                    uint16_t dstPage) {
   slot(7, {U(sx), U(sy), U(dx), U(dy), U(w), U(h), srcPage, dstPage});
 }
 void Host::putBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
@@ -293,8 +285,8 @@ FarPointer Host::buildShadeTable(FarPointer pal, FarPointer copy, uint16_t ref, 
   if (copy.seg || copy.off) checkPointer(copy, "BuildShadeTable: copy");
   return slot(12, {pal.off, pal.seg, copy.off, copy.seg, ref, factor}).pointer();
 }
-void Host::copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h,
-                     uint16_t srcPage, uint16_t dstPage) {
+void Host::copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h, uint16_t srcPage,
+                     uint16_t dstPage) {
   slot(13, {U(sc), U(sr), U(dc), U(dr), U(w), U(h), srcPage, dstPage});
 }
 void Host::clearPage() { slot(14, {}); }
@@ -348,9 +340,7 @@ uint16_t Host::getBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPoin
 void Host::setLineClip(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
   slot(45, {U(xmin), U(ymin), U(xmax), U(ymax)});
 }
-void Host::setSpriteClip(int16_t l, int16_t r, int16_t t, int16_t b) {
-  slot(46, {U(l), U(r), U(t), U(b)});
-}
+void Host::setSpriteClip(int16_t l, int16_t r, int16_t t, int16_t b) { slot(46, {U(l), U(r), U(t), U(b)}); }
 FarPointer Host::setRemapTable(FarPointer t) {
   if (t.seg || t.off) checkPointer(t, "SetRemapTable: table");
   return slot(47, {t.off, t.seg}).pointer();

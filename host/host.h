@@ -143,16 +143,15 @@ class Host {
   Arena& arena() { return arena_; }
 
   // --- Typed entries ---------------------------------------------------------
-  void copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
-                uint16_t srcPage, uint16_t dstPage);
+  void copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h, uint16_t srcPage,
+                uint16_t dstPage);
   void putBlock(int16_t col, int16_t row, int16_t w, int16_t h, FarPointer block);
   void putBlockPage0(int16_t col, int16_t row, int16_t w, int16_t h, FarPointer block);
   void copyPage(uint16_t src, uint16_t dst);
   void setSpriteColors(FarPointer colors);
-  FarPointer buildShadeTable(FarPointer palette, FarPointer copy, uint16_t reference,
-                             uint16_t factor);
-  void copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h,
-                 uint16_t srcPage, uint16_t dstPage);
+  FarPointer buildShadeTable(FarPointer palette, FarPointer copy, uint16_t reference, uint16_t factor);
+  void copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h, uint16_t srcPage,
+                 uint16_t dstPage);
   void clearPage();
   void drawPackedSpriteRecolored(uint16_t page, FarPointer sprite, int16_t x, int16_t y);
   void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour);

@@ -35,9 +35,13 @@ struct DxAx {
 
 namespace detail {
 template <class T>
-constexpr unsigned wordsOf() { return 1; }
+constexpr unsigned wordsOf() {
+  return 1;
+}
 template <>
-constexpr unsigned wordsOf<Far>() { return 2; }
+constexpr unsigned wordsOf<Far>() {
+  return 2;
+}
 inline uint16_t* put(uint16_t* w, Far f) {
   w[0] = f.off;
   w[1] = f.seg;
@@ -57,15 +61,14 @@ inline uint16_t* put(uint16_t* w, T v) {
 template <class Derived>
 class TypedCalls {
  public:
-#define VGA13_TYPED_CALL(slot, name, words, kind)                                       \
-  template <class... A>                                                               \
-  typename result::kind::Type name(A... a) {                                          \
-    static_assert((0u + ... + detail::wordsOf<A>()) == words,                         \
-                  #name " takes " #words " argument words");                          \
-    uint16_t w[words + 1] = {};                                                       \
-    [[maybe_unused]] uint16_t* p = w;                                                 \
-    ((p = detail::put(p, a)), ...);                                                   \
-    return result::kind::from(static_cast<Derived*>(this)->callSlot(slot, w, words)); \
+#define VGA13_TYPED_CALL(slot, name, words, kind)                                                        \
+  template <class... A>                                                                                  \
+  typename result::kind::Type name(A... a) {                                                             \
+    static_assert((0u + ... + detail::wordsOf<A>()) == words, #name " takes " #words " argument words"); \
+    uint16_t w[words + 1] = {};                                                                          \
+    [[maybe_unused]] uint16_t* p = w;                                                                    \
+    ((p = detail::put(p, a)), ...);                                                                      \
+    return result::kind::from(static_cast<Derived*>(this)->callSlot(slot, w, words));                    \
   }
   VGA13_SLOT_ENTRIES(VGA13_TYPED_CALL)
 #undef VGA13_TYPED_CALL

@@ -39,9 +39,8 @@ AddressSpace::~AddressSpace() { munmap(bytes_, kAddressSpaceSize + kGuard); }
 static void check(uint32_t at, uint32_t count) {
   if (at > kAddressSpaceSize || count > kAddressSpaceSize - at) {
     char buf[128];
-    std::snprintf(buf, sizeof buf,
-                  "range of %u bytes at linear 0x%X leaves the address space (ends at 0x%X)",
-                  count, at, kAddressSpaceSize);
+    std::snprintf(buf, sizeof buf, "range of %u bytes at linear 0x%X leaves the address space (ends at 0x%X)", count,
+                  at, kAddressSpaceSize);
     throw MemoryError(buf);
   }
 }

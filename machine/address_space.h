@@ -56,9 +56,7 @@ class AddressSpace {
     b[linear(seg, off)] = uint8_t(v);
     b[linear(seg, uint16_t(off + 1))] = uint8_t(v >> 8);
   }
-  FarPointer rdFar(uint16_t seg, uint16_t off) const {
-    return {rd16(seg, off), rd16(seg, uint16_t(off + 2))};
-  }
+  FarPointer rdFar(uint16_t seg, uint16_t off) const { return {rd16(seg, off), rd16(seg, uint16_t(off + 2))}; }
   void wrFar(uint16_t seg, uint16_t off, FarPointer p) {
     wr16(seg, off, p.off);
     wr16(seg, uint16_t(off + 2), p.seg);

@@ -45,4 +45,3 @@ const std::array<uint8_t, 768>& defaultVgaPalette() {
 }
 
 }  // namespace vga13
-

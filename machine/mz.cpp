@@ -21,10 +21,8 @@ void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 }  // namespace
 
 MzFile parseMz(std::span<const uint8_t> file) {
-  if (file.size() < 28)
-    fail("only " + std::to_string(file.size()) + " bytes, shorter than the 28-byte header");
-  if (!((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
-    fail("no MZ signature");
+  if (file.size() < 28) fail("only " + std::to_string(file.size()) + " bytes, shorter than the 28-byte header");
+  if (!((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'))) fail("no MZ signature");
   uint16_t lastPageBytes = word(file, 2), pages = word(file, 4), relocCount = word(file, 6);
   uint16_t headerParas = word(file, 8);
   MzFile mz;
@@ -41,22 +39,22 @@ MzFile parseMz(std::span<const uint8_t> file) {
   uint32_t total = uint32_t(pages) * 512 - (lastPageBytes ? 512 - lastPageBytes : 0);
   uint32_t header = uint32_t(headerParas) * 16;
   if (total > file.size())
-    fail("header gives " + std::to_string(total) + " bytes but the file has only " +
-         std::to_string(file.size()) + " (truncated?)");
+    fail("header gives " + std::to_string(total) + " bytes but the file has only " + std::to_string(file.size()) +
+         " (truncated?)");
   if (header < 28) fail("header size of " + std::to_string(headerParas) + " paragraphs is below 28 bytes");
   if (header > total)
-    fail("header of " + std::to_string(header) + " bytes is larger than the file's " +
-         std::to_string(total) + " bytes");
+    fail("header of " + std::to_string(header) + " bytes is larger than the file's " + std::to_string(total) +
+         " bytes");
   if (uint32_t(relocAt) + 4u * relocCount > header)
-    fail("relocation table (" + std::to_string(relocCount) + " entries at byte " +
-         std::to_string(relocAt) + ") runs past the header");
+    fail("relocation table (" + std::to_string(relocCount) + " entries at byte " + std::to_string(relocAt) +
+         ") runs past the header");
   mz.image.assign(file.begin() + header, file.begin() + total);
   for (uint16_t i = 0; i < relocCount; ++i) {
     uint16_t off = word(file, relocAt + 4u * i), seg = word(file, relocAt + 4u * i + 2);
     uint32_t at = linear(seg, off);
     if (at + 2 > mz.image.size())
-      fail("relocation " + std::to_string(i) + " (" + toString({off, seg}) +
-           ") points past the load module of " + std::to_string(mz.image.size()) + " bytes");
+      fail("relocation " + std::to_string(i) + " (" + toString({off, seg}) + ") points past the load module of " +
+           std::to_string(mz.image.size()) + " bytes");
     mz.relocations.push_back(at);
   }
   return mz;
@@ -105,8 +103,8 @@ void loadMz(AddressSpace& mem, const MzFile& mz, uint16_t segment) {
   }
   for (uint32_t at : mz.relocations)
     if (at >= mz.image.size() || mz.image.size() - at < 2)
-      throw MzError("fixup at image offset " + std::to_string(at) +
-                    " points past the load module of " + std::to_string(mz.image.size()) + " bytes");
+      throw MzError("fixup at image offset " + std::to_string(at) + " points past the load module of " +
+                    std::to_string(mz.image.size()) + " bytes");
   mem.write(base, mz.image);
   mem.fill(base + uint32_t(mz.image.size()), uint32_t(mz.minExtraParagraphs) * 16, 0);
   for (uint32_t at : mz.relocations) {

@@ -17,11 +17,10 @@ struct EntryInfo {
   ResultKind kind;
 };
 
-constexpr EntryInfo kEntries[] = {
-    {0xFE, drv::EntryQuery, 0, ResultKind::EntryQuery},
-    {0xFF, drv::Bind, 2, ResultKind::Carry},
+constexpr EntryInfo kEntries[] = {{0xFE, drv::EntryQuery, 0, ResultKind::EntryQuery},
+                                  {0xFF, drv::Bind, 2, ResultKind::Carry},
 #define VGA13_ENTRY_INFO(slot, name, words, kind) {slot, drv::name, words, ResultKind::kind},
-    VGA13_SLOT_ENTRIES(VGA13_ENTRY_INFO)
+                                  VGA13_SLOT_ENTRIES(VGA13_ENTRY_INFO)
 #undef VGA13_ENTRY_INFO
 };
 constexpr unsigned kEntryCount = sizeof kEntries / sizeof kEntries[0];
@@ -43,12 +42,9 @@ void NativeCpu::driverLoaded(uint16_t segment) {
   for (unsigned i = 0; i < kEntryCount; ++i) {
     const EntryInfo& e = kEntries[i];
     uint16_t off;
-    if (e.slot == 0xFE)
-      off = layout::kEntryQuery;
-    else if (e.slot == 0xFF)
-      off = mem_.rd16(segment, layout::kBindOffset);
-    else
-      off = mem_.rd16(segment, layout::slotOffset(e.slot));
+    if (e.slot == 0xFE) off = layout::kEntryQuery;
+    else if (e.slot == 0xFF) off = mem_.rd16(segment, layout::kBindOffset);
+    else off = mem_.rd16(segment, layout::slotOffset(e.slot));
     if (off != 0 || e.slot == 0xFE) dispatch_[off] = uint8_t(i);
   }
 }
@@ -96,12 +92,9 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 
   switch (entry.kind) {
-    case ResultKind::None:
-      break;
+    case ResultKind::None: break;
     case ResultKind::Ax:
-    case ResultKind::AxClobbered:
-      regs.ax = uint16_t(result);
-      break;
+    case ResultKind::AxClobbered: regs.ax = uint16_t(result); break;
     case ResultKind::DxAx:
       regs.ax = uint16_t(result);
       regs.dx = uint16_t(result >> 16);
@@ -127,8 +120,8 @@ void NativeCpu::portOut(void* self, uint16_t port, uint8_t value) {
   }
 }
 
-uint32_t NativeCpu::driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args,
-                                  unsigned count, uint16_t ds) {
+uint32_t NativeCpu::driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args, unsigned count,
+                                  uint16_t ds) {
   auto* cpu = static_cast<NativeCpu*>(self);
   if (cpu->pending_) return 0;  // the call is failing: the rest of it gets null answers
   try {

@@ -28,8 +28,8 @@ class NativeCpu : public Cpu {
   // routine, the port sink or a failed far call) is kept, the driver gets a
   // null answer and finishes its call, and farCall rethrows it then.
   static void portOut(void* self, uint16_t port, uint8_t value);
-  static uint32_t driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args,
-                                unsigned count, uint16_t ds);
+  static uint32_t driverFarCall(void* self, uint16_t seg, uint16_t off, const uint16_t* args, unsigned count,
+                                uint16_t ds);
 
  private:
   AddressSpace& mem_;
@@ -40,7 +40,7 @@ class NativeCpu : public Cpu {
   // Entry index (into the entry list) for each offset of the driver's
   // segment; 0xFF where there is none.
   std::array<uint8_t, 0x10000> dispatch_{};
-  Regs* current_ = nullptr;  // the registers of the call under way
+  Regs* current_ = nullptr;     // the registers of the call under way
   std::exception_ptr pending_;  // thrown under a bridge, rethrown when the entry returns
   unsigned depth_ = 0;
   bool extensions_ = true;

@@ -20,14 +20,22 @@ const char* const kSegName[] = {"ES", "CS", "SS", "DS", "FS", "GS"};
 // (16-bit ones too: their sum is cut to 16 bits anyway); 0 for none.
 int ucRegister(x86_reg r) {
   switch (r) {
-    case X86_REG_AX: case X86_REG_EAX: return UC_X86_REG_EAX;
-    case X86_REG_BX: case X86_REG_EBX: return UC_X86_REG_EBX;
-    case X86_REG_CX: case X86_REG_ECX: return UC_X86_REG_ECX;
-    case X86_REG_DX: case X86_REG_EDX: return UC_X86_REG_EDX;
-    case X86_REG_SI: case X86_REG_ESI: return UC_X86_REG_ESI;
-    case X86_REG_DI: case X86_REG_EDI: return UC_X86_REG_EDI;
-    case X86_REG_BP: case X86_REG_EBP: return UC_X86_REG_EBP;
-    case X86_REG_SP: case X86_REG_ESP: return UC_X86_REG_ESP;
+    case X86_REG_AX:
+    case X86_REG_EAX: return UC_X86_REG_EAX;
+    case X86_REG_BX:
+    case X86_REG_EBX: return UC_X86_REG_EBX;
+    case X86_REG_CX:
+    case X86_REG_ECX: return UC_X86_REG_ECX;
+    case X86_REG_DX:
+    case X86_REG_EDX: return UC_X86_REG_EDX;
+    case X86_REG_SI:
+    case X86_REG_ESI: return UC_X86_REG_ESI;
+    case X86_REG_DI:
+    case X86_REG_EDI: return UC_X86_REG_EDI;
+    case X86_REG_BP:
+    case X86_REG_EBP: return UC_X86_REG_EBP;
+    case X86_REG_SP:
+    case X86_REG_ESP: return UC_X86_REG_ESP;
     default: return 0;  // none, or EIZ (a SIB byte without index)
   }
 }
@@ -98,7 +106,7 @@ bool runFits(uint32_t s, uint64_t count, uint32_t n, bool down, bool addr32, uin
   if (count == 0) return true;
   if (!addr32) {
     uint32_t r = s % n;
-    if (r == 0) return true;  // elements stay aligned below 0x10000
+    if (r == 0) return true;       // elements stay aligned below 0x10000
     uint32_t t = 0x10000 - n + r;  // the one offset of this alignment that straddles
     uint32_t k = ((down ? s - t : t - s) & 0xFFFF) / n;
     bad = t;
@@ -170,22 +178,30 @@ struct OffsetCheck::Impl {
     }
     switch (insn->id) {
       case X86_INS_LEA:
-      case X86_INS_NOP:
-        return e;
-      case X86_INS_FLDENV: case X86_INS_FNSTENV: case X86_INS_FNSAVE: case X86_INS_FRSTOR:
-      case X86_INS_FXSAVE: case X86_INS_FXRSTOR: case X86_INS_XSAVE: case X86_INS_XRSTOR:
-      case X86_INS_XSAVEOPT: case X86_INS_XSAVEC: case X86_INS_XSAVES: case X86_INS_XRSTORS:
-        e.kind = Kind::Unmodelled;
-        return e;
-      case X86_INS_BT: case X86_INS_BTS: case X86_INS_BTR: case X86_INS_BTC:
+      case X86_INS_NOP: return e;
+      case X86_INS_FLDENV:
+      case X86_INS_FNSTENV:
+      case X86_INS_FNSAVE:
+      case X86_INS_FRSTOR:
+      case X86_INS_FXSAVE:
+      case X86_INS_FXRSTOR:
+      case X86_INS_XSAVE:
+      case X86_INS_XRSTOR:
+      case X86_INS_XSAVEOPT:
+      case X86_INS_XSAVEC:
+      case X86_INS_XSAVES:
+      case X86_INS_XRSTORS: e.kind = Kind::Unmodelled; return e;
+      case X86_INS_BT:
+      case X86_INS_BTS:
+      case X86_INS_BTR:
+      case X86_INS_BTC:
         // With a register bit offset the access may lie anywhere around the operand.
         if (x.op_count == 2 && x.operands[0].type == X86_OP_MEM && x.operands[1].type == X86_OP_REG) {
           e.kind = Kind::Unmodelled;
           return e;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     for (unsigned i = 0; i < x.op_count && e.count < 2; ++i) {
       const cs_x86_op& o = x.operands[i];
@@ -199,14 +215,14 @@ struct OffsetCheck::Impl {
       d.size = o.size ? o.size : 1;
       switch (insn->id) {
         // A far pointer: offset then segment word, whatever Capstone says.
-        case X86_INS_LCALL: case X86_INS_LJMP:
-          d.size = wide ? 6 : 4;
-          break;
-        case X86_INS_LDS: case X86_INS_LES: case X86_INS_LFS: case X86_INS_LGS: case X86_INS_LSS:
-          d.size = uint8_t(x.operands[0].size + 2);
-          break;
-        default:
-          break;
+        case X86_INS_LCALL:
+        case X86_INS_LJMP: d.size = wide ? 6 : 4; break;
+        case X86_INS_LDS:
+        case X86_INS_LES:
+        case X86_INS_LFS:
+        case X86_INS_LGS:
+        case X86_INS_LSS: d.size = uint8_t(x.operands[0].size + 2); break;
+        default: break;
       }
     }
     if (e.count) e.kind = Kind::Operands;
@@ -300,14 +316,12 @@ bool OffsetCheck::check(uc_struct* uc, uint32_t at, const uint8_t* code, size_t 
               hex((at - (cs << 4)) & 0xFFFF, 4) + ")";
       return false;
     }
-    case Kind::None:
-      break;
+    case Kind::None: break;
   }
   if (ok) return true;
   uint32_t cs = reg(UC_X86_REG_CS);
   fault = std::to_string(size) + "-byte access at " + kSegName[seg] + ":" + hex(bad, e.addr32 ? 8 : 4) +
-          " passes offset FFFF (`" + e.text + "` at " + hex(cs, 4) + ":" + hex((at - (cs << 4)) & 0xFFFF, 4) +
-          ")";
+          " passes offset FFFF (`" + e.text + "` at " + hex(cs, 4) + ":" + hex((at - (cs << 4)) & 0xFFFF, 4) + ")";
   return false;
 }
 

@@ -110,14 +110,13 @@ struct UnicornCpu::Impl {
   uint64_t translations = 0;
   bool translationLimitHit = false;
   std::set<uint32_t> hooked;  // host routine addresses with a code hook
-  std::string fault;  // set by hooks when the run must stop
+  std::string fault;          // set by hooks when the run must stop
   std::exception_ptr thrown;  // what a hook's host code threw
   uint64_t* counted = nullptr;
   Watchdog watchdog;
   unsigned depth = 0;  // calls under way: more than one when a host routine calls the host
 
-  Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret)
-      : mem(m), routines(r), ports(p), ret(ret) {}
+  Impl(AddressSpace& m, HostRoutines& r, PortSink& p, FarPointer ret) : mem(m), routines(r), ports(p), ret(ret) {}
 
   // Starts an emulator instance with the hooks the CPU's settings ask for.
   void open() {
@@ -131,9 +130,9 @@ struct UnicornCpu::Impl {
           "cannot hook port output");
     check(uc_hook_add(uc, &unmappedHook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&onUnmapped), this, 1, 0),
           "cannot hook unmapped accesses");
-    check(uc_hook_add(uc, &translationHook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&onTranslation),
-                      this, 1, 0),
-          "cannot hook code translation");
+    check(
+        uc_hook_add(uc, &translationHook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&onTranslation), this, 1, 0),
+        "cannot hook code translation");
     if (counting)
       check(uc_hook_add(uc, &countHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCount), this, 1, 0),
             "cannot hook instructions");
@@ -179,16 +178,14 @@ struct UnicornCpu::Impl {
     });
   }
 
-  static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
-                         void* self) {
+  static bool onUnmapped(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t, void* self) {
     auto* impl = static_cast<Impl*>(self);
     if (!impl->fault.empty() || impl->thrown) return false;  // the first fault is the one to report
     impl->guarded([&] {
       uint32_t cs = 0, ip = 0;
       uc_reg_read(uc, UC_X86_REG_CS, &cs);
       uc_reg_read(uc, UC_X86_REG_IP, &ip);
-      const char* kind =
-          type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
+      const char* kind = type == UC_MEM_WRITE_UNMAPPED ? "write" : type == UC_MEM_FETCH_UNMAPPED ? "fetch" : "read";
       impl->fault = std::string("unmapped ") + kind + " of " + std::to_string(size) + " bytes at linear 0x" +
                     hex(uint32_t(address), 6) + " (code at " + hex(cs, 4) + ":" + hex(ip, 4) + ")";
     });
@@ -215,8 +212,8 @@ struct UnicornCpu::Impl {
     auto* impl = static_cast<Impl*>(self);
     if (!impl->fault.empty() || impl->thrown) return;
     impl->guarded([&] {
-      if (!impl->strict->check(uc, uint32_t(address), impl->mem.data() + address,
-                               AddressSpace::size() - address, impl->fault))
+      if (!impl->strict->check(uc, uint32_t(address), impl->mem.data() + address, AddressSpace::size() - address,
+                               impl->fault))
         uc_emu_stop(uc);
     });
   }
@@ -341,8 +338,8 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   // segment: a return address across that end sends the call astray.
   if (r.sp > 0xFFFC)
     throw CpuError("far call of " + hex(seg, 4) + ":" + hex(off, 4) + " with SS:SP = " + hex(regs.ss, 4) + ":" +
-                   hex(regs.sp, 4) + " refused: its return address (" + hex(regs.ss, 4) + ":" + hex(r.sp, 4) +
-                   ".." + hex(regs.ss, 4) + ":" + hex(uint16_t(r.sp + 3), 4) +
+                   hex(regs.sp, 4) + " refused: its return address (" + hex(regs.ss, 4) + ":" + hex(r.sp, 4) + ".." +
+                   hex(regs.ss, 4) + ":" + hex(uint16_t(r.sp + 3), 4) +
                    ") straddles the end of the stack segment, which the emulated CPU's far return does not wrap");
   // A call made by a host routine runs inside the emulation of the call
   // that reached the routine: that call's registers are put aside and back.

@@ -228,8 +228,7 @@ void drawCapture(Port& p) {
 void drawLines(Port& p) {
   p.FillRect(0, 100, 159, 199, 0);
   p.SetLineClip(4, 104, 75, 195);
-  for (int i = 0; i < 72; ++i)
-    p.DrawLine(40, 150, 40 + cosSteps(kSin5, i), 150 + sinSteps(kSin5, i), 32 + i % 24);
+  for (int i = 0; i < 72; ++i) p.DrawLine(40, 150, 40 + cosSteps(kSin5, i), 150 + sinSteps(kSin5, i), 32 + i % 24);
   p.SetLineClip(0, 0, 319, 199);
   p.DrawLine(3, 103, 76, 103, 15);
   p.DrawLine(76, 103, 76, 196, 15);

@@ -268,8 +268,7 @@ Soak::Soak(Port& p, uint32_t seed) : port_(p), seed_(seed ? seed : 1) {
   for (Far& t : d.tables) t = randomBytes(p, r, 256, 0xFF);
   d.colours = randomBytes(p, r, 16, 0xFF);
   d.palette = randomBytes(p, r, 768, 0x3F);
-  const char* texts[kStrings] = {"Soak", "Hello,\rDOS!\r\rThree lines and a long one past the edge of the page",
-                                 ""};
+  const char* texts[kStrings] = {"Soak", "Hello,\rDOS!\r\rThree lines and a long one past the edge of the page", ""};
   for (int i = 0; i < kStrings; ++i) {
     uint16_t n = 0;
     while (texts[i][n]) ++n;

@@ -47,13 +47,26 @@ TEST(Arena, RefusesWhatItCannotGive) {
     const char* says;
   };
   const Case cases[] = {
-      {"a pointer never handed out", [&] { host.release({0, 0xB000}); }, "B000:0000 is not a block the arena handed out"},
+      {"a pointer never handed out",
+       [&] {
+         host.release({0, 0xB000});
+       },
+       "B000:0000 is not a block the arena handed out"},
       {"a released block released again", [&] { host.release(gone); }, "A001:0000 was released already"},
-      {"inside a block, not its start", [&] { host.release({4, kept.seg}); }, "not a block the arena handed out"},
+      {"inside a block, not its start",
+       [&] {
+         host.release({4, kept.seg});
+       },
+       "not a block the arena handed out"},
       {"more than a segment", [&] { host.reserve(0x10001); }, "would reach past its segment's end"},
       {"more than the arena", [&] { host.reserve(0x40001, true); }, "larger than the arena"},
-      {"a released block drawn", [&] { host.drawSprite(0, gone, 0, 0); }, "DrawSprite: sprite: A001:0000 lies in a block that was released"},
-      {"a released string drawn", [&] { host.drawText({3, gone.seg}, 0, 0, 15, 0); }, "DrawText: text: A001:0003 lies"},
+      {"a released block drawn", [&] { host.drawSprite(0, gone, 0, 0); },
+       "DrawSprite: sprite: A001:0000 lies in a block that was released"},
+      {"a released string drawn",
+       [&] {
+         host.drawText({3, gone.seg}, 0, 0, 15, 0);
+       },
+       "DrawText: text: A001:0003 lies"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

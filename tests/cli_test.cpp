@@ -128,9 +128,11 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},
       {"palette", 64, "vga13 palette: A subcommand is required"},
       {"palette frob", 64, "vga13 palette: unknown command 'frob'"},
-      {"palette convert a.gpl o.x --to foo", 64, "vga13 palette convert: --to: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
+      {"palette convert a.gpl o.x --to foo", 64,
+       "vga13 palette convert: --to: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
       {"palette convert a.gpl o.x --to image", 64, "vga13 palette convert: image palettes can only be read"},
-      {"palette convert a.gpl o.gif", 64, "vga13 palette convert: 'o.gif': vga13 does not write .gif images; name a format"},
+      {"palette convert a.gpl o.gif", 64,
+       "vga13 palette convert: 'o.gif': vga13 does not write .gif images; name a format"},
       {"palette show a.gpl o.png --cell 1025", 64, "vga13 palette show: --cell: Value 1025 not in range 1 to 1024"},
       // Inputs that are missing, then inputs that are malformed.
       {"run nothere.vs", 66, "vga13: cannot read 'nothere.vs' (No such file or directory)\n"},

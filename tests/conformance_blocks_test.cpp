@@ -56,10 +56,8 @@ class Blocks : public PageModelTest {
       for (unsigned i = 0; i < n; ++i) {
         uint32_t po = pageOff + 320 * r + i, bo = b.off + n * r + i;
         if (po >= 64000 || bo > 0xFFFF) return moved;
-        if (toPage)
-          m[page + po] = m[block + bo];
-        else
-          m[block + bo] = m[page + po];
+        if (toPage) m[page + po] = m[block + bo];
+        else m[block + bo] = m[page + po];
         ++moved;
       }
     return moved;
@@ -80,8 +78,8 @@ class Blocks : public PageModelTest {
   unsigned getModel(Bytes& m, unsigned word, int c, int r, int w, int h, FarPointer b) const {
     int sw = int16_t(w), sh = int16_t(h);
     if (sw <= 0 || sh <= 0) return 0;
-    return transferModel(m, word, startModel(c, r), 8 * unsigned(std::min(sw, 40)), unsigned(std::min(sh, 200)),
-                         b, false);
+    return transferModel(m, word, startModel(c, r), 8 * unsigned(std::min(sw, 40)), unsigned(std::min(sh, 200)), b,
+                         false);
   }
 
   void copyModel(Bytes& m, unsigned sWord, unsigned dWord, int sc, int sr, int dc, int dr, int w, int h) const {
@@ -175,9 +173,9 @@ TEST_P(Blocks, PutBlockSizes) {
     int cols, rows;  // what is written: 0 for nothing
   };
   const Case cases[] = {
-      {1, 1, 0, 5, 0, 0},     {1, 1, 5, 0, 0, 0},          {0, 2, 50, 3, 40, 3},
-      {0, 2, -1, 3, 40, 3},   {0, 0, 2, -1, 2, 200},       {0, 0, 40, 200, 40, 200},
-      {5, 5, 1, 1, 1, 1},     {0, 0, -32768, 1, 40, 1},    {0, 0, 1, 300, 1, 200},
+      {1, 1, 0, 5, 0, 0},   {1, 1, 5, 0, 0, 0},       {0, 2, 50, 3, 40, 3},
+      {0, 2, -1, 3, 40, 3}, {0, 0, 2, -1, 2, 200},    {0, 0, 40, 200, 40, 200},
+      {5, 5, 1, 1, 1, 1},   {0, 0, -32768, 1, 40, 1}, {0, 0, 1, 300, 1, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("PutBlock" + args({c.c, c.r, c.w, c.h}));
@@ -239,9 +237,9 @@ TEST_P(Blocks, GetBlockSizes) {
   };
   const FarPointer whole{0x0000, 0xC000};  // room for 64,000 bytes
   const Case cases[] = {
-      {0, 0, 0, 5, 0},       {0, 0, -1, 5, 0},      {0, 0, 5, -2, 0},      {0, 0, 5, 0, 0},
-      {0, 0, -32768, 5, 0},  {0, 0, 50, 300, 64000}, {0, 0, 40, 200, 64000}, {-3, -3, 1, 1, 8},
-      {39, 199, 1, 1, 8},    {2, 3, 41, 2, 640},    {2, 0, 2, 201, 3200},
+      {0, 0, 0, 5, 0},      {0, 0, -1, 5, 0},       {0, 0, 5, -2, 0},       {0, 0, 5, 0, 0},
+      {0, 0, -32768, 5, 0}, {0, 0, 50, 300, 64000}, {0, 0, 40, 200, 64000}, {-3, -3, 1, 1, 8},
+      {39, 199, 1, 1, 8},   {2, 3, 41, 2, 640},     {2, 0, 2, 201, 3200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("GetBlock" + args({c.c, c.r, c.w, c.h}));
@@ -270,9 +268,9 @@ TEST_P(Blocks, BlockSizeTable) {
     uint16_t size;
   };
   const Case cases[] = {
-      {3, 4, 96},        {0, 0, 8},          {-5, 5, 40},        {50, 300, 64000},  {40, 200, 64000},
-      {1, 1, 8},         {-32768, -32768, 8}, {40, -1, 320},     {2, 32767, 3200},  {41, 1, 320},
-      {39, 199, 62088},  {1, 200, 1600},     {32767, 2, 640},
+      {3, 4, 96},       {0, 0, 8},           {-5, 5, 40},     {50, 300, 64000}, {40, 200, 64000},
+      {1, 1, 8},        {-32768, -32768, 8}, {40, -1, 320},   {2, 32767, 3200}, {41, 1, 320},
+      {39, 199, 62088}, {1, 200, 1600},      {32767, 2, 640},
   };
   for (const Case& c : cases) {
     Bytes expected = snapshot();
@@ -299,21 +297,25 @@ TEST_P(Blocks, CopyBlockCopiesBetweenPages) {
     int fromCol, fromRow, toRow;
   };
   const Case cases[] = {
-      {0, 0, 0, 100, 2, 100, 100, 0, 0, 100},   // rows 100..199
-      {0, 0, 0, 100, 2, 150, 100, 0, 0, 100},   // ends on row 199 too
-      {0, 0, 0, 199, 2, 5, 1, 0, 0, 199},       // one row
-      {0, 0, 0, 0, 0, 5, 0},                    {0, 0, 0, 0, 41, 5, 0},
+      {0, 0, 0, 100, 2, 100, 100, 0, 0, 100},  // rows 100..199
+      {0, 0, 0, 100, 2, 150, 100, 0, 0, 100},  // ends on row 199 too
+      {0, 0, 0, 199, 2, 5, 1, 0, 0, 199},      // one row
+      {0, 0, 0, 0, 0, 5, 0},
+      {0, 0, 0, 0, 41, 5, 0},
       {0, 0, 0, 0, -1, 5, 0},
-      {0, 3, 0, 7, 40, 5, 5, 0, 3, 7},          // whole rows
-      {-3, 2, 5, 2, 2, 3, 3, 0, 2, 2},          // from column 0
+      {0, 3, 0, 7, 40, 5, 5, 0, 3, 7},  // whole rows
+      {-3, 2, 5, 2, 2, 3, 3, 0, 2, 2},  // from column 0
       {4, 2, 5, 2, 2, 3, 3, 4, 2, 2},
-      {4, -9, 5, 2, 2, 3, 3, 4, 0, 2},          // from row 0
-      {1, 1, 1, -10, 2, 50, 50, 1, 1, 0},       // 50 rows to rows 0..49
-      {1, 1, 1, 5, 2, 0, 0},                    {1, 1, 1, 5, 2, -5, 0},
-      {40, 0, 0, 0, 1, 1, 0},                   {0, 200, 0, 0, 1, 1, 0},
-      {0, 0, 40, 0, 1, 1, 0},                   {0, 0, 0, 200, 1, 1, 0},
-      {0, 0, -7, 0, 1, 1, 1, 0, 0, 0},          // destination column 0
-      {0, 0, 0, 0, 1, 32767, 200, 0, 0, 0},     // 200 rows
+      {4, -9, 5, 2, 2, 3, 3, 4, 0, 2},     // from row 0
+      {1, 1, 1, -10, 2, 50, 50, 1, 1, 0},  // 50 rows to rows 0..49
+      {1, 1, 1, 5, 2, 0, 0},
+      {1, 1, 1, 5, 2, -5, 0},
+      {40, 0, 0, 0, 1, 1, 0},
+      {0, 200, 0, 0, 1, 1, 0},
+      {0, 0, 40, 0, 1, 1, 0},
+      {0, 0, 0, 200, 1, 1, 0},
+      {0, 0, -7, 0, 1, 1, 1, 0, 0, 0},       // destination column 0
+      {0, 0, 0, 0, 1, 32767, 200, 0, 0, 0},  // 200 rows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("CopyBlock" + args({c.sc, c.sr, c.dc, c.dr, c.w, c.h}));
@@ -338,8 +340,7 @@ TEST_P(Blocks, CopyBlockWithinOnePageRunsInItsOrder) {
       {2, 11, 2, 10, 3, 20},  // up a row
       {2, 10, 3, 10, 4, 5},   // right a column: the first column repeats
       {3, 10, 2, 10, 4, 5},   // left a column
-      {2, 10, 3, 11, 4, 5},   {0, 0, 0, 1, 40, 199}, {0, 1, 0, 0, 40, 199},
-      {5, 5, 5, 5, 3, 3},
+      {2, 10, 3, 11, 4, 5},  {0, 0, 0, 1, 40, 199}, {0, 1, 0, 0, 40, 199}, {5, 5, 5, 5, 3, 3},
   };
   for (auto& c : cases) {
     SCOPED_TRACE("CopyBlock" + args({c[0], c[1], c[2], c[3], c[4], c[5]}));
@@ -360,12 +361,10 @@ TEST_P(Blocks, PutAndGetStopAtThePagesEnd) {
     unsigned moved;
   };
   const Case cases[] = {
-      {0, 199, 40, 200, 320},   // one row of the whole-row run fits
-      {0, 150, 3, 100, 50 * 24},
-      {39, 199, 40, 1, 8},      // 8 of the row's 320 bytes
-      {39, 198, 2, 5, 16 + 8},  // row 198's runs on into row 199; the next stops after 8 bytes
-      {38, 199, 2, 2, 16},
-      {5, 199, 1, 200, 8},
+      {0, 199, 40, 200, 320},                          // one row of the whole-row run fits
+      {0, 150, 3, 100, 50 * 24}, {39, 199, 40, 1, 8},  // 8 of the row's 320 bytes
+      {39, 198, 2, 5, 16 + 8},                         // row 198's runs on into row 199; the next stops after 8 bytes
+      {38, 199, 2, 2, 16},       {5, 199, 1, 200, 8},
   };
   const FarPointer block{0x0000, 0xC000};
   for (const Case& c : cases) {
@@ -381,8 +380,8 @@ TEST_P(Blocks, PutAndGetStopAtTheBlocksSegmentEnd) {
     unsigned moved;
   };
   const Case cases[] = {
-      {0xFFF0, 2, 10, 3, 4, 16},       {0xFFF1, 2, 10, 3, 4, 15},     {0xFFFF, 2, 10, 3, 4, 1},
-      {0xFFA0, 2, 10, 3, 4, 96},       {0xFFA1, 2, 10, 3, 4, 95},     {0x1000, 0, 0, 40, 200, 0xF000},
+      {0xFFF0, 2, 10, 3, 4, 16},       {0xFFF1, 2, 10, 3, 4, 15},      {0xFFFF, 2, 10, 3, 4, 1},
+      {0xFFA0, 2, 10, 3, 4, 96},       {0xFFA1, 2, 10, 3, 4, 95},      {0x1000, 0, 0, 40, 200, 0xF000},
       {0x1001, 0, 0, 40, 200, 0xEFFF}, {0x0601, 0, 0, 40, 200, 63999}, {0xFF00, 0, 0, 2, 100, 256},
   };
   for (const Case& c : cases) {
@@ -394,13 +393,12 @@ TEST_P(Blocks, PutAndGetStopAtTheBlocksSegmentEnd) {
 
 TEST_P(Blocks, CopyBlockStopsAtEitherPagesEnd) {
   const int cases[][6] = {
-      {0, 150, 0, 0, 3, 100},    // the source runs past its page after 50 rows
-      {0, 150, 0, 0, 40, 100},   // the same as one whole-row run
-      {0, 1, 0, -10, 2, 250},    // 210 rows from row 0: 199 fit below the source's row 1
-      {0, 0, 0, -10, 2, 250},    // 210 rows: 200 fit
-      {39, 0, 0, 190, 40, 10},   // rows run on; the source's last stops at its end
-      {0, 190, 39, 0, 40, 10},
-      {39, 199, 39, 199, 40, 5}, // 8 bytes
+      {0, 150, 0, 0, 3, 100},                                  // the source runs past its page after 50 rows
+      {0, 150, 0, 0, 40, 100},                                 // the same as one whole-row run
+      {0, 1, 0, -10, 2, 250},                                  // 210 rows from row 0: 199 fit below the source's row 1
+      {0, 0, 0, -10, 2, 250},                                  // 210 rows: 200 fit
+      {39, 0, 0, 190, 40, 10},                                 // rows run on; the source's last stops at its end
+      {0, 190, 39, 0, 40, 10},     {39, 199, 39, 199, 40, 5},  // 8 bytes
       {0, 0, 0, -32768, 2, 32767},
   };
   for (auto& c : cases) {

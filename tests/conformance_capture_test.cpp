@@ -85,10 +85,8 @@ Bytes runRecord(const Bytes& px, int w, int h) {
       }
       int run = 0;
       while (i < n && row[i] == 0) ++i, ++run;
-      if (run <= 255)
-        out.insert(out.end(), {0, uint8_t(run)});
-      else
-        out.insert(out.end(), {0, 255, 0, uint8_t(run - 255)});
+      if (run <= 255) out.insert(out.end(), {0, uint8_t(run)});
+      else out.insert(out.end(), {0, 255, 0, uint8_t(run - 255)});
     }
   }
   return out;
@@ -109,10 +107,8 @@ Bytes packedRecord(const Bytes& px, int w, int h) {
       k = index[px[i]] = met++;
     }
     if (k < 0) k = 0;
-    if (i % 2 == 0)
-      out.push_back(uint8_t(k << 4));
-    else
-      out.back() = uint8_t(out.back() | k);
+    if (i % 2 == 0) out.push_back(uint8_t(k << 4));
+    else out.back() = uint8_t(out.back() | k);
   }
   return out;
 }
@@ -221,8 +217,7 @@ class Capture : public DriverTest {
     // and the block it is told to hand out.
     host->routines().add(map::kAllocBlock, [this](Regs& r) {
       const AddressSpace& mem = host->mem();
-      allocs.push_back({mem.rd16(r.ss, U(r.sp + 4)), mem.rd16(r.ss, U(r.sp + 6)),
-                        mem.rd16(r.ss, U(r.sp + 8)), r.ds});
+      allocs.push_back({mem.rd16(r.ss, U(r.sp + 4)), mem.rd16(r.ss, U(r.sp + 6)), mem.rd16(r.ss, U(r.sp + 8)), r.ds});
       if (onAlloc) onAlloc();
       r.ax = block.off;
       r.dx = block.seg;
@@ -318,22 +313,50 @@ TEST_P(Capture, GrabWorkedExamples) {
       {"256 zeros", Enc::Run, 0, 3, 33, 1, cat({rep(256, 0), rep(8, 4)}),
        cat({{0, 1, 33, 1, 0, 255, 0, 1}, rep(8, 4)})},
       {"literals and runs", Enc::Run, 5, 5, 1, 1, {3, 0, 0, 7, 0, 0, 0, 0}, {0, 1, 1, 1, 3, 0, 2, 7, 0, 4}},
-      {"a zero ends a row, the next starts anew", Enc::Run, 2, 0, 1, 2,
+      {"a zero ends a row, the next starts anew",
+       Enc::Run,
+       2,
+       0,
+       1,
+       2,
        {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 4, 5, 6, 7, 8},
        {0, 2, 1, 2, 1, 2, 3, 4, 5, 6, 7, 0, 1, 0, 3, 4, 5, 6, 7, 8}},
-      {"indices in the order met, high nibble first", Enc::Packed, 9, 9, 1, 1, {9, 9, 4, 0, 255, 4, 9, 0},
+      {"indices in the order met, high nibble first",
+       Enc::Packed,
+       9,
+       9,
+       1,
+       1,
+       {9, 9, 4, 0, 255, 4, 9, 0},
        cat({{1, 1, 1, 1, 9, 4, 0, 255}, rep(12, 0xFF), {0x00, 0x12, 0x31, 0x02}})},
       {"seventeen and more colours take index 0", Enc::Packed, 0, 50, 3, 1,
        cat({colours16, {16, 17, 3, 16, 200, 0, 15, 1}}),
        cat({{1, 1, 3, 1}, colours16, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x00, 0x30, 0x00, 0xF1}})},
-      {"indices carry over to the next row", Enc::Packed, 4, 4, 1, 2,
+      {"indices carry over to the next row",
+       Enc::Packed,
+       4,
+       4,
+       1,
+       2,
        {5, 6, 5, 6, 5, 6, 5, 6, 6, 5, 6, 5, 6, 5, 6, 5},
        cat({{1, 2, 1, 2, 5, 6}, rep(14, 0xFF), {0x01, 0x01, 0x01, 0x01, 0x10, 0x10, 0x10, 0x10}})},
       // Past the right edge a row goes on at the start of the next page row.
-      {"across the right edge", Enc::Run, 39, 5, 2, 1, cat({{1, 2, 3, 4, 5, 6, 7, 8}, rep(8, 0)}),
+      {"across the right edge",
+       Enc::Run,
+       39,
+       5,
+       2,
+       1,
+       cat({{1, 2, 3, 4, 5, 6, 7, 8}, rep(8, 0)}),
        {0, 1, 2, 1, 1, 2, 3, 4, 5, 6, 7, 8, 0, 8}},
       {"x = 40 is the next row's start", Enc::Run, 40, 0, 1, 1, rep(8, 5), cat({{0, 1, 1, 1}, rep(8, 5)})},
-      {"the page's last byte", Enc::Packed, 7999, 0, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8},
+      {"the page's last byte",
+       Enc::Packed,
+       7999,
+       0,
+       1,
+       1,
+       {1, 2, 3, 4, 5, 6, 7, 8},
        cat({{1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8}, rep(8, 0xFF), {0x01, 0x23, 0x45, 0x67}})},
       {"width and height by their low bytes", Enc::Run, 1, 1, 0x0101, 0x0201, rep(8, 3),
        cat({{0, 1, 1, 1}, rep(8, 3)})},
@@ -355,14 +378,11 @@ TEST_P(Capture, GrabWorkedExamples) {
 
 TEST_P(Capture, GrabsEncodeAreasOfAnyContent) {
   const Content cases[] = {
-      {1, true, 1, 0, 0, 40, 200},    // the whole page transparent
-      {16, true, 400, 0, 0, 40, 200}, // the whole page, long zero runs
-      {2, true, 300, 3, 17, 33, 9},
-      {16, false, 5, 11, 120, 6, 40},
-      {17, true, 3, 0, 199, 40, 1},
-      {60, true, 9, 35, 3, 10, 5},    // every row runs on into the next
-      {256, true, 1, 20, 60, 20, 30},
-      {40, false, 600, 1, 1, 39, 198},
+      {1, true, 1, 0, 0, 40, 200},     // the whole page transparent
+      {16, true, 400, 0, 0, 40, 200},  // the whole page, long zero runs
+      {2, true, 300, 3, 17, 33, 9},   {16, false, 5, 11, 120, 6, 40},
+      {17, true, 3, 0, 199, 40, 1},   {60, true, 9, 35, 3, 10, 5},  // every row runs on into the next
+      {256, true, 1, 20, 60, 20, 30}, {40, false, 600, 1, 1, 39, 198},
   };
   std::mt19937 rng(8);
   for (const Content& c : cases) {
@@ -495,10 +515,24 @@ TEST_P(Capture, AreasOutsideThePageGiveNullWithoutCallingAllocBlock) {
     int x, y, w, h;
   };
   const Area outside[] = {
-      {0, 0, 0, 1},     {0, 0, 41, 1},     {0, 0, 0x100, 1}, {0, 0, 255, 1},   {0, 0, 1, 0},
-      {0, 0, 1, 201},   {0, 0, 1, 0x100},  {0, 0, 1, 255},   {-1, 0, 1, 1},    {0, -1, 1, 1},
-      {-32768, 0, 1, 1}, {0, -32768, 1, 1}, {1, 199, 40, 1},  {0, 100, 1, 101}, {39, 199, 2, 1},
-      {40, 199, 1, 1},  {8000, 0, 1, 1},   {0, 200, 1, 1},
+      {0, 0, 0, 1},
+      {0, 0, 41, 1},
+      {0, 0, 0x100, 1},
+      {0, 0, 255, 1},
+      {0, 0, 1, 0},
+      {0, 0, 1, 201},
+      {0, 0, 1, 0x100},
+      {0, 0, 1, 255},
+      {-1, 0, 1, 1},
+      {0, -1, 1, 1},
+      {-32768, 0, 1, 1},
+      {0, -32768, 1, 1},
+      {1, 199, 40, 1},
+      {0, 100, 1, 101},
+      {39, 199, 2, 1},
+      {40, 199, 1, 1},
+      {8000, 0, 1, 1},
+      {0, 200, 1, 1},
       {8192, 0, 1, 1},  // (x + width) * 8 is 65,544, only 8 in 16 bits
       {0, 205, 1, 1},   // y * 320 is 65,600, only 64 in 16 bits
       {0x7FFF, 0x7FFF, 40, 200},
@@ -516,8 +550,8 @@ TEST_P(Capture, AreasOutsideThePageGiveNullWithoutCallingAllocBlock) {
   }
   // The edges of the bounds are inside.
   const Bytes page = pageAt(kSourceWord);
-  for (Area a : {Area{39, 199, 1, 1}, Area{0, 199, 40, 1}, Area{0, 0, 1, 200}, Area{7999, 0, 1, 1},
-                 Area{0, 0, 40, 200}})
+  for (Area a :
+       {Area{39, 199, 1, 1}, Area{0, 199, 40, 1}, Area{0, 0, 1, 200}, Area{7999, 0, 1, 1}, Area{0, 0, 40, 200}})
     for (Enc e : kBothEncodings) expectGrab(e, page, a.x, a.y, a.w, a.h);
 }
 
@@ -590,7 +624,7 @@ TEST_P(Capture, HostHeapAboveOneMebibyte) {
 // holds at most sixteen colours.
 TEST_P(Capture, GrabbedSpritesDrawBackAsTheArea) {
   const Content cases[] = {
-      {16, true, 7, 0, 0, 40, 200}, {16, false, 3, 12, 33, 9, 21}, {5, true, 40, 39, 199, 1, 1},
+      {16, true, 7, 0, 0, 40, 200},  {16, false, 3, 12, 33, 9, 21}, {5, true, 40, 39, 199, 1, 1},
       {2, true, 300, 0, 60, 40, 50}, {1, false, 1, 20, 0, 1, 200},  {90, true, 4, 5, 100, 30, 80},
   };
   std::mt19937 rng(11);
@@ -613,9 +647,8 @@ TEST_P(Capture, GrabbedSpritesDrawBackAsTheArea) {
         }
       const Bytes drawn = pageAt(0);
       const auto diff = std::mismatch(drawn.begin(), drawn.end(), expected.begin());
-      EXPECT_TRUE(diff.first == drawn.end())
-          << "first difference at (" << (diff.first - drawn.begin()) % 320 << ", "
-          << (diff.first - drawn.begin()) / 320 << ")";
+      EXPECT_TRUE(diff.first == drawn.end()) << "first difference at (" << (diff.first - drawn.begin()) % 320 << ", "
+                                             << (diff.first - drawn.begin()) / 320 << ")";
     }
   }
 }
@@ -658,9 +691,8 @@ TEST_P(Capture, ShrinkWritesExactlyTheReducedRecord) {
     int h, w, h2, w2;
   };
   const Case cases[] = {
-      {1, 1, 1, 1},   {2, 2, 2, 2},     {3, 3, 2, 2},     {4, 40, 3, 27},  {200, 40, 134, 27},
-      {5, 1, 4, 1},   {7, 2, 5, 2},     {200, 3, 134, 2}, {254, 4, 170, 3}, {6, 5, 4, 4},
-      {2, 255, 2, 170}, {0, 2, 0, 2},
+      {1, 1, 1, 1}, {2, 2, 2, 2},     {3, 3, 2, 2},     {4, 40, 3, 27}, {200, 40, 134, 27}, {5, 1, 4, 1},
+      {7, 2, 5, 2}, {200, 3, 134, 2}, {254, 4, 170, 3}, {6, 5, 4, 4},   {2, 255, 2, 170},   {0, 2, 0, 2},
   };
   std::mt19937 rng(43);
   for (const Case& c : cases) {

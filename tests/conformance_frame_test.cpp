@@ -24,9 +24,7 @@ constexpr uint16_t kWorkSpace = 528;  // bytes behind the image: 256 + 256 + 16
 
 // Memory the driver claims for an image of this size: image and working space
 // in paragraphs, rounded down, plus one paragraph always.
-constexpr uint16_t paragraphsFor(uint32_t imageSize) {
-  return uint16_t(((imageSize + kWorkSpace) >> 4) + 1);
-}
+constexpr uint16_t paragraphsFor(uint32_t imageSize) { return uint16_t(((imageSize + kWorkSpace) >> 4) + 1); }
 static_assert(paragraphsFor(9482) == 626);
 static_assert(paragraphsFor(10016 - kWorkSpace) == 627);  // a whole number still gains one
 
@@ -39,24 +37,19 @@ struct RegField {
   uint16_t Regs::*reg;
 };
 constexpr RegField kRegFields[] = {
-    {"AX", &Regs::ax}, {"BX", &Regs::bx}, {"CX", &Regs::cx}, {"DX", &Regs::dx},
-    {"SI", &Regs::si}, {"DI", &Regs::di}, {"BP", &Regs::bp}, {"DS", &Regs::ds},
-    {"ES", &Regs::es}, {"SS", &Regs::ss}, {"SP", &Regs::sp}, {"CS", &Regs::cs},
-    {"IP", &Regs::ip},
+    {"AX", &Regs::ax}, {"BX", &Regs::bx}, {"CX", &Regs::cx}, {"DX", &Regs::dx}, {"SI", &Regs::si},
+    {"DI", &Regs::di}, {"BP", &Regs::bp}, {"DS", &Regs::ds}, {"ES", &Regs::es}, {"SS", &Regs::ss},
+    {"SP", &Regs::sp}, {"CS", &Regs::cs}, {"IP", &Regs::ip},
 };
 
 bool carriesResult(ResultKind kind, uint16_t Regs::*reg) {
   switch (kind) {
     case ResultKind::Ax:
-    case ResultKind::AxClobbered:
-      return reg == &Regs::ax;
-    case ResultKind::DxAx:
-      return reg == &Regs::ax || reg == &Regs::dx;
-    case ResultKind::EntryQuery:
-      return reg == &Regs::ax || reg == &Regs::bx;
+    case ResultKind::AxClobbered: return reg == &Regs::ax;
+    case ResultKind::DxAx: return reg == &Regs::ax || reg == &Regs::dx;
+    case ResultKind::EntryQuery: return reg == &Regs::ax || reg == &Regs::bx;
     case ResultKind::None:
-    case ResultKind::Carry:
-      return false;
+    case ResultKind::Carry: return false;
   }
   return false;
 }
@@ -93,12 +86,8 @@ void putFar(Bytes& m, FarPointer at, FarPointer value) {
   m[a + 3] = uint8_t(value.seg >> 8);
 }
 
-FarPointer hostSlotAt(FarPointer table, unsigned slot) {
-  return {uint16_t(table.off + 4 * slot), table.seg};
-}
-FarPointer driverSlotAt(const Host& h, unsigned slot) {
-  return {uint16_t(3 + 4 * slot), h.driverSegment()};
-}
+FarPointer hostSlotAt(FarPointer table, unsigned slot) { return {uint16_t(table.off + 4 * slot), table.seg}; }
+FarPointer driverSlotAt(const Host& h, unsigned slot) { return {uint16_t(3 + 4 * slot), h.driverSegment()}; }
 
 // Compares the whole address space with the expected one, apart from the
 // stack below the caller's SP (return addresses, arguments, frames) and the
@@ -117,8 +106,7 @@ void expectMemory(Host& h, const Bytes& expected) {
     if (now[a] == expected[a]) continue;
     if (++diffs <= 6) {
       char buf[80];
-      std::snprintf(buf, sizeof buf, "\n  linear %05X: expected %02X, found %02X", a, expected[a],
-                    now[a]);
+      std::snprintf(buf, sizeof buf, "\n  linear %05X: expected %02X, found %02X", a, expected[a], now[a]);
       first += buf;
     }
   }
@@ -130,7 +118,7 @@ void expectMemory(Host& h, const Bytes& expected) {
 // Import pointers a host supplies. Slot 4 has offset 0 and slot 6 segment 0:
 // both count as supplied.
 const FarPointer kImports[kImportCount] = {
-    map::kFontPointer, map::kPageTable, map::kCurrentPage, map::kAllocBlock,
+    map::kFontPointer, map::kPageTable,  map::kCurrentPage, map::kAllocBlock,
     {0x0000, 0x4321},  {0x1234, 0x5678}, {0x0001, 0x0000},
 };
 
@@ -177,8 +165,8 @@ TEST_P(Unbound, EntryQueryAnswersMemoryAndBindOffsetBeforeAndAfterBinding) {
 
   // AX is where Bind lies: a call there binds.
   supplyImports(*host);
-  CallResult bound = host->call({before.regs.ax, host->driverSegment()},
-                                {map::kHostSlotTable.off, map::kHostSlotTable.seg});
+  CallResult bound =
+      host->call({before.regs.ax, host->driverSegment()}, {map::kHostSlotTable.off, map::kHostSlotTable.seg});
   ASSERT_FALSE(bound.carry());
   EXPECT_EQ(host->hostSlot(18).seg, host->driverSegment());
 
@@ -236,18 +224,15 @@ TEST_P(Unbound, BindExchangesEverySlot) {
 
 TEST_P(Unbound, BindReadsTheTableWhereverThePointerSays) {
   const FarPointer table{0x0006, 0xA380};  // not paragraph-aligned, away from the default
-  for (unsigned i = 0; i < kImportCount; ++i)
-    host->mem().wrFar(table.seg, uint16_t(table.off + 4 * i), kImports[i]);
+  for (unsigned i = 0; i < kImportCount; ++i) host->mem().wrFar(table.seg, uint16_t(table.off + 4 * i), kImports[i]);
   Bytes defaultTable = snapshot(*host);
 
   ASSERT_FALSE(host->callBind(table).carry());
   for (unsigned i = 0; i < kSlotCount; ++i) {
     SCOPED_TRACE(std::string(slotName(i)));
     FarPointer got = host->mem().rdFar(table.seg, uint16_t(table.off + 4 * i));
-    if (i < kImportCount)
-      EXPECT_EQ(host->driverSlot(i), kImports[i]);
-    else
-      EXPECT_EQ(got, (FarPointer{host->driverSlot(i).off, host->driverSegment()}));
+    if (i < kImportCount) EXPECT_EQ(host->driverSlot(i), kImports[i]);
+    else EXPECT_EQ(got, (FarPointer{host->driverSlot(i).off, host->driverSegment()}));
     EXPECT_TRUE(host->hostSlot(i).null()) << "the default table was written";
   }
 }
@@ -421,8 +406,7 @@ TEST_P(Frame, EveryEntryPreservesRegistersAndLeavesDirectionClear) {
   CallResult q = host->call({0, host->driverSegment()}, {});
   expectPreserved(in, q.regs, ResultKind::EntryQuery);
   host->callRegs() = in;
-  CallResult b = host->call({q.regs.ax, host->driverSegment()},
-                            {map::kHostSlotTable.off, map::kHostSlotTable.seg});
+  CallResult b = host->call({q.regs.ax, host->driverSegment()}, {map::kHostSlotTable.off, map::kHostSlotTable.seg});
   EXPECT_FALSE(b.carry());
   expectPreserved(in, b.regs, ResultKind::Carry);
 }
@@ -487,8 +471,7 @@ TEST_P(Frame, ExportedTablesAreReachedThroughTheBoundPointers) {
   for (unsigned y = 0; y <= 200; ++y)
     EXPECT_EQ(host->mem().rd16(rows.seg, uint16_t(rows.off + 2 * y)), 320 * y) << "row " << y;
   for (unsigned b = 0; b < 256; ++b)
-    EXPECT_EQ(host->mem().rd8(nibbles.seg, uint16_t(nibbles.off + b)), ((b << 4) | (b >> 4)) & 0xFF)
-        << "byte " << b;
+    EXPECT_EQ(host->mem().rd8(nibbles.seg, uint16_t(nibbles.off + b)), ((b << 4) | (b >> 4)) & 0xFF) << "byte " << b;
   EXPECT_EQ(host->mem().rd16(rows.seg, uint16_t(rows.off + 2 * 199)), 63680);
   EXPECT_EQ(host->mem().rd16(rows.seg, uint16_t(rows.off + 2 * 200)), 64000);
   EXPECT_EQ(host->mem().rd8(nibbles.seg, uint16_t(nibbles.off + 0x1F)), 0xF1);
@@ -558,8 +541,7 @@ struct CurrentCase {
   unsigned word;
 };
 constexpr CurrentCase kCurrentCases[] = {
-    {0, 0},     {1, 0},     {2, 2},      {3, 2},      {7, 6},       {33, 0},
-    {0x25, 4},  {0x1F, 30}, {0xFFFF, 30}, {0x0102, 2}, {0xFFE0, 0},
+    {0, 0}, {1, 0}, {2, 2}, {3, 2}, {7, 6}, {33, 0}, {0x25, 4}, {0x1F, 30}, {0xFFFF, 30}, {0x0102, 2}, {0xFFE0, 0},
 };
 
 TEST_P(PageLookup, DrawingPageIsTheEvenPageOfTheCurrentPair) {
@@ -577,8 +559,8 @@ TEST_P(PageLookup, PageArgumentsNameThePagesOfTheirPair) {
     unsigned evenA, oddA, evenB;
   };
   const Case cases[] = {
-      {3, 4, 2, 3, 4},          {2, 5, 2, 3, 4},         {33, 0xFFFF, 0, 1, 30},
-      {0xFFFF, 33, 30, 31, 0},  {0x25, 1, 4, 5, 0},      {0x8006, 0x0013, 6, 7, 18},
+      {3, 4, 2, 3, 4},         {2, 5, 2, 3, 4},    {33, 0xFFFF, 0, 1, 30},
+      {0xFFFF, 33, 30, 31, 0}, {0x25, 1, 4, 5, 0}, {0x8006, 0x0013, 6, 7, 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("pages " + std::to_string(c.a) + ", " + std::to_string(c.b));

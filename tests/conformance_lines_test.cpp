@@ -37,12 +37,12 @@ constexpr Win kLoadWindow{0, 0, 319, 199};
 
 std::string str(Pt p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 std::string str(const Win& w) {
-  return "window (" + std::to_string(w.xmin) + ", " + std::to_string(w.ymin) + ", " +
-         std::to_string(w.xmax) + ", " + std::to_string(w.ymax) + ")";
+  return "window (" + std::to_string(w.xmin) + ", " + std::to_string(w.ymin) + ", " + std::to_string(w.xmax) + ", " +
+         std::to_string(w.ymax) + ")";
 }
 std::string lineName(int x1, int y1, int x2, int y2) {
-  return "DrawLine(" + std::to_string(x1) + ", " + std::to_string(y1) + ", " + std::to_string(x2) +
-         ", " + std::to_string(y2) + ")";
+  return "DrawLine(" + std::to_string(x1) + ", " + std::to_string(y1) + ", " + std::to_string(x2) + ", " +
+         std::to_string(y2) + ")";
 }
 
 Pixels sorted(Pixels p) {
@@ -54,8 +54,7 @@ Pixels sorted(Pixels p) {
 // in -16384..16383 (where every difference fits 16 bits) ---------------------
 
 int outcodeOf(const Win& w, Pt p) {
-  return (p.y < w.ymin ? 1 : 0) | (p.y > w.ymax ? 2 : 0) | (p.x < w.xmin ? 4 : 0) |
-         (p.x > w.xmax ? 8 : 0);
+  return (p.y < w.ymin ? 1 : 0) | (p.y > w.ymax ? 2 : 0) | (p.x < w.xmin ? 4 : 0) | (p.x > w.xmax ? 8 : 0);
 }
 
 // The edge table: T(op), B(ottom), L(eft), R(ight), or none.
@@ -81,10 +80,8 @@ bool clipModel(const Win& w, Pt& a, Pt& b) {
     if ((ca | cb) == 0) return true;
     if (ca & cb) return false;
     bool moveB = turnB ? cb != 0 : ca == 0;
-    if (moveB)
-      b = movedOntoEdge(b, a, kEdgeOf[cb], w);
-    else
-      a = movedOntoEdge(a, b, kEdgeOf[ca], w);
+    if (moveB) b = movedOntoEdge(b, a, kEdgeOf[cb], w);
+    else a = movedOntoEdge(a, b, kEdgeOf[ca], w);
     turnB = !moveB;
   }
   ADD_FAILURE() << "the model's clip did not end";
@@ -150,9 +147,7 @@ class Lines : public PageModelTest {
  protected:
   void setClip(const Win& w) { call(kSetLineClip, {U(w.xmin), U(w.ymin), U(w.xmax), U(w.ymax)}); }
 
-  void draw(int x1, int y1, int x2, int y2, uint16_t colour) {
-    call(kDrawLine, {U(x1), U(y1), U(x2), U(y2), colour});
-  }
+  void draw(int x1, int y1, int x2, int y2, uint16_t colour) { call(kDrawLine, {U(x1), U(y1), U(x2), U(y2), colour}); }
 
   // Draws the line and checks all memory against the pixels given.
   void expectLine(int x1, int y1, int x2, int y2, const Pixels& pixels, uint16_t colour = 0x3C5) {
@@ -235,7 +230,7 @@ TEST_P(Lines, WorkedExamplesStoreExactlyTheirPixels) {
       // Clipped: the moves depend on which endpoint comes first.
       {7, -28, -42, 201, {{1, 0}, {1, 1}, {1, 2}, {0, 3}, {0, 4}, {0, 5}}},
       {-42, 201, 7, -28, yMajorSwapped},
-      {-10, -5, 5, -10, {}},              // both above
+      {-10, -5, 5, -10, {}},               // both above
       {294, 228, 381, 130, {{319, 199}}},  // the corner case
   };
   for (const Case& c : cases) expectLine(c.x1, c.y1, c.x2, c.y2, c.pixels);
@@ -281,7 +276,7 @@ TEST_P(Lines, AWindowOfOnePixelLetsOnlyThatPixelThrough) {
 
 TEST_P(Lines, AnInvertedWindowLetsNothingThrough) {
   const Win windows[] = {{10, 20, 5, 30}, {10, 30, 20, 20}, {100, 100, 99, 99}, {319, 199, 0, 0}};
-  const int lines[][4] = {{0, 0, 319, 199}, {7, 25, 7, 25}, {0, 25, 319, 25}, {12, 0, 12, 199},
+  const int lines[][4] = {{0, 0, 319, 199},    {7, 25, 7, 25},      {0, 25, 319, 25}, {12, 0, 12, 199},
                           {-500, 25, 500, 25}, {15, -500, 15, 500}, {0, 199, 319, 0}, {100, 100, 100, 100}};
   for (const Win& w : windows) {
     SCOPED_TRACE(str(w));
@@ -331,8 +326,7 @@ TEST_P(Lines, HalfwayPointsGoTowardsTheUpperEndpoint) {
 
 Win randomPageWindow(Rng& r) {
   switch (r.range(0, 3)) {
-    case 0:
-      return kLoadWindow;
+    case 0: return kLoadWindow;
     case 1: {  // a small one
       int x = r.range(0, 310), y = r.range(0, 190);
       return {x, y, x + r.range(0, 9), y + r.range(0, 9)};
@@ -348,14 +342,10 @@ Win randomPageWindow(Rng& r) {
 // which the 16-bit differences hold.
 Pt randomNearPoint(Rng& r) {
   switch (r.range(0, 3)) {
-    case 0:
-      return {r.range(-20, 340), r.range(-20, 220)};
-    case 1:
-      return {r.range(-400, 720), r.range(-400, 600)};
-    case 2:
-      return {r.range(-3000, 3000), r.range(-3000, 3000)};
-    default:
-      return {r.range(-16384, 16383), r.range(-16384, 16383)};
+    case 0: return {r.range(-20, 340), r.range(-20, 220)};
+    case 1: return {r.range(-400, 720), r.range(-400, 600)};
+    case 2: return {r.range(-3000, 3000), r.range(-3000, 3000)};
+    default: return {r.range(-16384, 16383), r.range(-16384, 16383)};
   }
 }
 
@@ -402,8 +392,11 @@ TEST_P(Lines, LinesInsideTheWindowAreOrderFreeConnectedPathsInsideIt) {
 // with the cut window.
 TEST_P(Lines, AWindowReachingOutsideThePageIsCutToIt) {
   Rng r(5);
-  const Win windows[] = {{-50, -20, 400, 260}, {-32768, -32768, 32767, 32767}, {100, -5, 500, 50},
-                         {-10, 150, 20, 1000}, {300, 190, 330, 210}};
+  const Win windows[] = {{-50, -20, 400, 260},
+                         {-32768, -32768, 32767, 32767},
+                         {100, -5, 500, 50},
+                         {-10, 150, 20, 1000},
+                         {300, 190, 330, 210}};
   for (const Win& w : windows) {
     SCOPED_TRACE(str(w));
     setClip(w);
@@ -457,15 +450,11 @@ TEST_P(Lines, AnyEndpointsAndWindowsStoreOnlyInsideThePageAndNeverHang) {
     Win w;
     switch (i % 4) {
       case 0:
-      case 1:
-        w = randomPageWindow(r);
-        break;
+      case 1: w = randomPageWindow(r); break;
       case 2:
         w = {r.range(-32768, 32767), r.range(-32768, 32767), r.range(-32768, 32767), r.range(-32768, 32767)};
         break;
-      default:
-        w = {r.range(-400, 320), r.range(-400, 200), r.range(0, 800), r.range(0, 600)};
-        break;
+      default: w = {r.range(-400, 320), r.range(-400, 200), r.range(0, 800), r.range(0, 600)}; break;
     }
     auto coord = [&](int lim) {
       switch (r.range(0, 3)) {
@@ -493,8 +482,7 @@ TEST_P(Lines, AnyEndpointsAndWindowsStoreOnlyInsideThePageAndNeverHang) {
     // Distance of each pixel from the line through the endpoints.
     double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
     for (Pt q : p) {
-      double d = len == 0 ? std::hypot(q.x - a.x, q.y - a.y)
-                          : std::abs(dx * (q.y - a.y) - dy * (q.x - a.x)) / len;
+      double d = len == 0 ? std::hypot(q.x - a.x, q.y - a.y) : std::abs(dx * (q.y - a.y) - dy * (q.x - a.x)) / len;
       worst = std::max(worst, d);
       EXPECT_LE(d, 2.0) << str(q) << " lies off the line";
     }

@@ -58,7 +58,10 @@ class Mirrored : public DriverTest {
     host->setCurrentPage(0);
   }
   void put(FarPointer at, const Bytes& b) { host->mem().write(at.linear(), b); }
-  Bytes page() { auto p = host->pageBytes(0); return Bytes(p.begin(), p.end()); }
+  Bytes page() {
+    auto p = host->pageBytes(0);
+    return Bytes(p.begin(), p.end());
+  }
   void setPage(const Bytes& b) { std::copy(b.begin(), b.end(), host->pageBytes(0).begin()); }
   uint16_t ripplePhase() { return host->mem().rd16(host->driverSegment(), layout::kRipplePhase); }
 };
@@ -86,20 +89,37 @@ TEST_P(Mirrored, WorkedExamples) {
   const Case cases[] = {
       {"run, whole", runSprite(literals), false, {0, 40, 0, 200}, 100, 100, {8, 7, 6, 5, 4, 3, 2, 1}},
       {"run, cut at the left", runSprite(literals), false, {2, 40, 0, 200}, 13, 16, {5, 4, 3, 2, 1}},
-      {"run, skip run across the right cut", runSprite(skipThenLiterals), false, {2, 5, 0, 200}, 35, 35,
-       {13, 12, 11}},
-      {"packed, whole", packedSprite(packed, table), false, {0, 40, 0, 200}, 40, 40,
-       {18, 17, 16, 15, 14, 13, 12, 11}},
-      {"packed, odd cut at the left", packedSprite(packed, table), false, {2, 40, 0, 200}, 13, 16,
+      {"run, skip run across the right cut", runSprite(skipThenLiterals), false, {2, 5, 0, 200}, 35, 35, {13, 12, 11}},
+      {"packed, whole", packedSprite(packed, table), false, {0, 40, 0, 200}, 40, 40, {18, 17, 16, 15, 14, 13, 12, 11}},
+      {"packed, odd cut at the left",
+       packedSprite(packed, table),
+       false,
+       {2, 40, 0, 200},
+       13,
+       16,
        {15, 14, 13, 12, 11}},
-      {"packed, odd cut at the right", packedSprite(packed, table), false, {0, 2, 0, 200}, 9, 9,
+      {"packed, odd cut at the right",
+       packedSprite(packed, table),
+       false,
+       {0, 2, 0, 200},
+       9,
+       9,
        {18, 17, 16, 15, 14, 13, 12}},
       {"packed, one column left", packedSprite(packed, table), false, {2, 40, 0, 200}, 9, 16, {11}},
-      {"recoloured, whole", packedSprite(packed, table), true, {0, 40, 0, 200}, 40, 40,
+      {"recoloured, whole",
+       packedSprite(packed, table),
+       true,
+       {0, 40, 0, 200},
+       40,
+       40,
        {28, 27, 26, 25, 24, 23, 22, 21}},
-      {"recoloured, cut at the left", packedSprite(packed, table), true, {2, 40, 0, 200}, 13, 16,
-       {25, 24, 23, 22, 21}},
-      {"recoloured, cut at the right", packedSprite(packed, table), true, {0, 2, 0, 200}, 9, 9,
+      {"recoloured, cut at the left", packedSprite(packed, table), true, {2, 40, 0, 200}, 13, 16, {25, 24, 23, 22, 21}},
+      {"recoloured, cut at the right",
+       packedSprite(packed, table),
+       true,
+       {0, 2, 0, 200},
+       9,
+       9,
        {28, 27, 26, 25, 24, 23, 22}},
   };
   put(kColors, Bytes(substitute.begin(), substitute.end()));
@@ -109,10 +129,8 @@ TEST_P(Mirrored, WorkedExamples) {
     host->clearPage();
     put(kSprite, c.sprite);
     host->setSpriteClip(c.window[0], c.window[1], c.window[2], c.window[3]);
-    if (c.recolored)
-      host->drawPackedSpriteRecoloredMirrored(0, kSprite, c.x, 7);
-    else
-      host->drawSpriteMirrored(0, kSprite, c.x, 7);
+    if (c.recolored) host->drawPackedSpriteRecoloredMirrored(0, kSprite, c.x, 7);
+    else host->drawSpriteMirrored(0, kSprite, c.x, 7);
     Bytes expected(64000, 0);
     for (size_t i = 0; i < c.expected.size(); ++i) expected[7 * 320 + c.firstColumn + i] = c.expected[i];
     EXPECT_EQ(page(), expected);
@@ -210,11 +228,9 @@ TEST_P(Mirrored, RecordsWrappingAtTheSegmentEnd) {
     const Bytes sprite = run ? runSprite(px) : packedSprite(px, table);
     put(kFlipped, run ? runSprite(flip(px)) : packedSprite(flip(px), table));
     for (int tail : {1, 4, 13, 21, 22, 27, 40, 64, 70, 100}) {
-      SCOPED_TRACE(std::string(run ? "RunSprite " : "PackedSprite ") + std::to_string(tail) +
-                   " bytes before the end");
+      SCOPED_TRACE(std::string(run ? "RunSprite " : "PackedSprite ") + std::to_string(tail) + " bytes before the end");
       const FarPointer at{uint16_t(0x10000 - tail), 0xD000};
-      for (size_t i = 0; i < sprite.size(); ++i)
-        host->mem().wr8(at.seg, uint16_t(at.off + i), sprite[i]);
+      for (size_t i = 0; i < sprite.size(); ++i) host->mem().wr8(at.seg, uint16_t(at.off + i), sprite[i]);
       for (auto [x, y] : {std::pair{3, 2}, {-5, 50}, {301, 190}}) {
         setPage(Bytes(64000, 0x11));
         host->drawSprite(0, kFlipped, int16_t(x), int16_t(y));
@@ -270,7 +286,7 @@ TEST_P(Mirrored, RecoloredMirroredSeedsTheRippleFromX) {
   for (int c = 0; c < 320; ++c) background[320 * 5 + c] = uint8_t(c);
   setPage(background);
   host->drawPackedSpriteRecoloredMirrored(0, kSprite, -5, 5);  // phase 0xFFFB: p = 3 first
-  EXPECT_EQ(host->getPixel(0, 5), 3);  // stored pixels are columns 0..2
+  EXPECT_EQ(host->getPixel(0, 5), 3);                          // stored pixels are columns 0..2
   EXPECT_EQ(host->getPixel(1, 5), 5);
   EXPECT_EQ(host->getPixel(2, 5), 7);
   EXPECT_EQ(ripplePhase(), 6);

@@ -26,7 +26,7 @@ TEST_P(MissingPage, EntriesLeaveMemoryAloneAndReadZero) {
   host->mem().write(linear(kData, 0x1000), {scene::kFontVga8x8, scene::kFontVga8x8 + sizeof scene::kFontVga8x8});
   host->mem().write(linear(kData, 0x2000), model::Bytes{'H', 'i', 0});
   host->setFont({0x1000, kData});
-  host->callSlot(41, {});  // SaveSpriteClipFull
+  host->callSlot(41, {});                  // SaveSpriteClipFull
   host->callSlot(11, {0x100 + 4, kData});  // SetSpriteColors: the sprite's own table
 
   // Pair 1 (the drawing pair) and pair 0 (PutBlockPage0, GetBlockPage0)

@@ -29,7 +29,10 @@ constexpr uint16_t kCopySeg = 0xB000;
 // arithmetic written out in full-width integers.
 Table referenceTable(const Palette& p, unsigned ref, unsigned factor) {
   const int k = int(factor & 0xFF) / 2;
-  auto signedByte = [](int v) { v &= 0xFF; return v >= 128 ? v - 256 : v; };
+  auto signedByte = [](int v) {
+    v &= 0xFF;
+    return v >= 128 ? v - 256 : v;
+  };
   auto floorDiv128 = [](int v) { return v >= 0 ? v / 128 : -((-v + 127) / 128); };
   Table t{};
   for (int i = 1; i < 256; ++i) {
@@ -91,9 +94,8 @@ class Palettes : public DriverTest {
     CallResult r = host->callSlot(slot, args);
     const Regs& o = r.regs;
     if (!dxax) EXPECT_TRUE(o.ax == in_.ax && o.dx == in_.dx) << "AX or DX changed";
-    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di &&
-                o.bp == in_.bp && o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss &&
-                o.sp == in_.sp)
+    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di && o.bp == in_.bp &&
+                o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss && o.sp == in_.sp)
         << "a register changed";
     EXPECT_FALSE(o.direction()) << "direction flag left set";
     return r;
@@ -130,16 +132,21 @@ TEST_P(Palettes, SetPaletteSendsTheRangeToTheDac) {
     unsigned from, to;  // the entries sent
   };
   const Case cases[] = {
-      {0, 255, true, 0, 255},     {5, 5, true, 5, 5},      {254, 255, true, 254, 255},
-      {250, 300, true, 250, 255}, {0, 0xFFFF, true, 0, 255},  // last above 255: cut to 255
-      {10, 5, false},             {256, 256, false},       {300, 400, false},
+      {0, 255, true, 0, 255},
+      {5, 5, true, 5, 5},
+      {254, 255, true, 254, 255},
+      {250, 300, true, 250, 255},
+      {0, 0xFFFF, true, 0, 255},  // last above 255: cut to 255
+      {10, 5, false},
+      {256, 256, false},
+      {300, 400, false},
       {0x105, 0x106, false},
   };
   for (uint16_t off : {uint16_t(0x0100), uint16_t(0xFE00)}) {  // the second wraps
     FarPointer pal = putPalette(p, off);
     for (const Case& c : cases) {
-      SCOPED_TRACE("SetPalette(" + std::to_string(c.first) + ", " + std::to_string(c.last) +
-                   ") from offset " + std::to_string(off));
+      SCOPED_TRACE("SetPalette(" + std::to_string(c.first) + ", " + std::to_string(c.last) + ") from offset " +
+                   std::to_string(off));
       host->dac().reset();
       Bytes before = snapshot();
       call(kSetPalette, {pal.off, pal.seg, c.first, c.last}, false);
@@ -169,13 +176,12 @@ TEST_P(Palettes, ShadeTablesMatchThePlainSearch) {
     uint16_t paletteOff, copyOff;  // the last palette runs past its segment's end
   };
   const Case cases[] = {
-      {1, 0x3F, 7, 128, 0x0100, 0x0300},   {2, 0x3F, 0, 255, 0x4000, 0x0000},
-      {3, 0xFF, 200, 77, 0x8000, 0xFFC0},  {4, 0x0F, 255, 1, 0xC000, 0x1000},
-      {5, 0xFF, 31, 0x0FF2, 0xFE00, 0x2000},
+      {1, 0x3F, 7, 128, 0x0100, 0x0300}, {2, 0x3F, 0, 255, 0x4000, 0x0000},     {3, 0xFF, 200, 77, 0x8000, 0xFFC0},
+      {4, 0x0F, 255, 1, 0xC000, 0x1000}, {5, 0xFF, 31, 0x0FF2, 0xFE00, 0x2000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("palette " + std::to_string(c.seed) + ", reference " + std::to_string(c.ref) +
-                 ", factor " + std::to_string(c.factor));
+    SCOPED_TRACE("palette " + std::to_string(c.seed) + ", reference " + std::to_string(c.ref) + ", factor " +
+                 std::to_string(c.factor));
     Palette p = randomPalette(c.seed, c.mask);
     FarPointer pal = putPalette(p, c.paletteOff);
     Table expected = referenceTable(p, c.ref, c.factor);
@@ -219,8 +225,8 @@ TEST_P(Palettes, ShadeTablesMoveEachColourTowardTheReference) {
       {"reference 0: nothing maps to 0", 0, 255, 40, twin(1)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + ": reference " + std::to_string(c.ref) + ", factor " +
-                 std::to_string(c.factor) + ", index " + std::to_string(c.index));
+    SCOPED_TRACE(std::string(c.what) + ": reference " + std::to_string(c.ref) + ", factor " + std::to_string(c.factor) +
+                 ", index " + std::to_string(c.index));
     Table t = build(pal, {}, c.ref, c.factor);
     EXPECT_EQ(t[c.index], c.expected);
     EXPECT_EQ(t, referenceTable(p, c.ref, c.factor));

@@ -37,8 +37,7 @@ class Raster : public model::PageModelTest {
 
   // The model of a rectangle copy: byte by byte, rows from the top, each row
   // from the left, reading what is there at that moment.
-  void copyModel(Bytes& m, unsigned srcWord, unsigned dstWord, int sx, int sy, int dx, int dy,
-                 int w, int h) const {
+  void copyModel(Bytes& m, unsigned srcWord, unsigned dstWord, int sx, int sy, int dx, int dy, int w, int h) const {
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i) m[at(dstWord, dx + i, dy + j)] = m[at(srcWord, sx + i, sy + j)];
   }
@@ -53,9 +52,7 @@ TEST_P(Raster, CopyPageCopiesTheOddSourcePageOntoTheEvenDestinationPage) {
     unsigned from, to;
   };
   const Case cases[] = {
-      {3, 4, 3, 4},       {2, 5, 3, 4},       {0x23, 0xFFE4, 3, 4},
-      {1, 0, 1, 0},       {7, 6, 7, 6},       {0xFFFF, 0x41, 31, 0},
-      {4, 7, 5, 6},
+      {3, 4, 3, 4}, {2, 5, 3, 4}, {0x23, 0xFFE4, 3, 4}, {1, 0, 1, 0}, {7, 6, 7, 6}, {0xFFFF, 0x41, 31, 0}, {4, 7, 5, 6},
   };
   host->setPage(31, map::kScriptDataFirst);  // a page of its own
   for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(host->page(31), uint16_t(i), pattern(31, i));
@@ -137,9 +134,8 @@ TEST_P(Raster, GetPixelReadsTheDrawingPage) {
 // any of these points would answer something else.
 TEST_P(Raster, GetPixelAnswersZeroOutsideThePage) {
   host->mem().fill(linear(host->page(kDrawWord), 0), 0x10000, 0xC3);
-  const int points[][2] = {{320, 0},    {-1, 0},    {0, 200},     {0, -1},    {-1, 1},
-                           {320, 198},  {319, 200}, {-320, 10},   {0, 32767}, {32767, 0},
-                           {-32768, 0}, {0, -32768}, {-1, -1},     {400, 100}};
+  const int points[][2] = {{320, 0},   {-1, 0},    {0, 200},   {0, -1},     {-1, 1},     {320, 198}, {319, 200},
+                           {-320, 10}, {0, 32767}, {32767, 0}, {-32768, 0}, {0, -32768}, {-1, -1},   {400, 100}};
   for (auto [x, y] : points) EXPECT_EQ(call(kGetPixel, {U(x), U(y)}).ax(), 0) << "(" << x << ", " << y << ")";
 }
 
@@ -151,15 +147,15 @@ TEST_P(Raster, PutPixelStoresTheLowByteOfTheColourInsideThePageOnly) {
     uint8_t stored;
   };
   const Case cases[] = {
-      {0, 0, 0x12, true, 0x12},        {319, 199, 0x34, true, 0x34},  {100, 50, 0x105, true, 0x05},
-      {5, 5, 0xFF00, true, 0x00},      {319, 0, 0xABFE, true, 0xFE},  {0, 199, 0x00C7, true, 0xC7},
-      {320, 0, 0x11, false, 0},        {-1, 0, 0x11, false, 0},       {0, 200, 0x11, false, 0},
-      {0, -1, 0x11, false, 0},         {-1, 1, 0x11, false, 0},       {320, 198, 0x11, false, 0},
-      {0, 32767, 0x11, false, 0},      {-32768, 5, 0x11, false, 0},   {32767, 32767, 0x11, false, 0},
+      {0, 0, 0x12, true, 0x12},   {319, 199, 0x34, true, 0x34}, {100, 50, 0x105, true, 0x05},
+      {5, 5, 0xFF00, true, 0x00}, {319, 0, 0xABFE, true, 0xFE}, {0, 199, 0x00C7, true, 0xC7},
+      {320, 0, 0x11, false, 0},   {-1, 0, 0x11, false, 0},      {0, 200, 0x11, false, 0},
+      {0, -1, 0x11, false, 0},    {-1, 1, 0x11, false, 0},      {320, 198, 0x11, false, 0},
+      {0, 32767, 0x11, false, 0}, {-32768, 5, 0x11, false, 0},  {32767, 32767, 0x11, false, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("PutPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
-                 std::to_string(c.colour) + ")");
+    SCOPED_TRACE("PutPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.colour) +
+                 ")");
     Bytes expected = snapshot();
     if (c.inside) expected[at(kDrawWord, c.x, c.y)] = c.stored;
     call(kPutPixel, {U(c.x), U(c.y), c.colour});
@@ -178,28 +174,28 @@ TEST_P(Raster, FillRectFillsTheRectangleCutToThePage) {
     int ex1, ey1, ex2, ey2;  // the pixels filled, both corners included
   };
   const Case cases[] = {
-      {10, 10, 20, 15, true, 10, 10, 20, 15},           // 11 x 6
-      {5, 5, 5, 5, true, 5, 5, 5, 5},                   // one pixel
-      {20, 10, 10, 15, false},                          // corners swapped across
-      {10, 15, 20, 10, false},                          // corners swapped down
+      {10, 10, 20, 15, true, 10, 10, 20, 15},  // 11 x 6
+      {5, 5, 5, 5, true, 5, 5, 5, 5},          // one pixel
+      {20, 10, 10, 15, false},                 // corners swapped across
+      {10, 15, 20, 10, false},                 // corners swapped down
       {300, 10, 330, 20, true, 300, 10, 319, 20},
       {10, 190, 20, 210, true, 10, 190, 20, 199},
       {-5, -5, 3, 2, true, 0, 0, 3, 2},
-      {-20, -20, -10, -10, true, 0, 0, 0, 0},           // wholly above and left
-      {-20, 50, -10, 52, true, 0, 50, 0, 52},           // wholly left
-      {50, -20, 52, -10, true, 50, 0, 52, 0},           // wholly above
+      {-20, -20, -10, -10, true, 0, 0, 0, 0},  // wholly above and left
+      {-20, 50, -10, 52, true, 0, 50, 0, 52},  // wholly left
+      {50, -20, 52, -10, true, 50, 0, 52, 0},  // wholly above
       {0, 0, 319, 199, true, 0, 0, 319, 199},
       {-32768, -32768, 32767, 32767, true, 0, 0, 319, 199},
       {319, 199, 400, 400, true, 319, 199, 319, 199},
-      {320, 0, 330, 10, false},                         // starts right of the page
-      {0, 200, 10, 210, false},                         // starts below it
+      {320, 0, 330, 10, false},  // starts right of the page
+      {0, 200, 10, 210, false},  // starts below it
       {32767, 32767, 32767, 32767, false},
-      {0, 0, 319, 0, true, 0, 0, 319, 0},               // one whole row
-      {7, 0, 7, 199, true, 7, 0, 7, 199},               // one whole column
+      {0, 0, 319, 0, true, 0, 0, 319, 0},  // one whole row
+      {7, 0, 7, 199, true, 7, 0, 7, 199},  // one whole column
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("FillRect(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " +
-                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")");
+    SCOPED_TRACE("FillRect(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " + std::to_string(c.x2) + ", " +
+                 std::to_string(c.y2) + ")");
     Bytes expected = snapshot();
     if (c.fills)
       for (int y = c.ey1; y <= c.ey2; ++y)
@@ -218,9 +214,8 @@ struct CopyCase {
 };
 
 std::string name(const CopyCase& c) {
-  return "CopyRect(" + std::to_string(c.sx) + ", " + std::to_string(c.sy) + ", " +
-         std::to_string(c.dx) + ", " + std::to_string(c.dy) + ", " + std::to_string(c.w) + ", " +
-         std::to_string(c.h) + ")";
+  return "CopyRect(" + std::to_string(c.sx) + ", " + std::to_string(c.sy) + ", " + std::to_string(c.dx) + ", " +
+         std::to_string(c.dy) + ", " + std::to_string(c.w) + ", " + std::to_string(c.h) + ")";
 }
 
 // Between two pages: page numbers 5 and 0x27 name PageTable words 4 and 6.
@@ -251,9 +246,9 @@ TEST_P(Raster, CopyRectCutsBothRectanglesToThePage) {
       {0, 200, 0, 0, 10, 10, false},
       {0, 0, 320, 0, 10, 10, false},
       {0, 0, 0, 200, 10, 10, false},
-      {-400, 0, 0, 0, 100, 5, false},   // moved past the right edge
-      {-10, 0, 0, 0, 5, 5, false},      // cut to nothing on the left
-      {0, -10, 0, 0, 5, 10, false},     // cut to nothing at the top
+      {-400, 0, 0, 0, 100, 5, false},  // moved past the right edge
+      {-10, 0, 0, 0, 5, 5, false},     // cut to nothing on the left
+      {0, -10, 0, 0, 5, 10, false},    // cut to nothing at the top
       {0, 0, -20, 0, 20, 5, false},
       {0, 0, 0, -5, 5, 5, false},
   };
@@ -281,7 +276,7 @@ TEST_P(Raster, CopyRectWithinOnePageRunsRowsDownAndBytesRight) {
       {12, 12, 10, 10, 30, 30, true, 12, 12, 10, 10, 30, 30},  // up and left
       {10, 10, 10, 10, 30, 30, true, 10, 10, 10, 10, 30, 30},  // onto itself
       {0, 0, 1, 1, 320, 200, true, 0, 0, 1, 1, 319, 199},
-      {0, 0, 0, 1, 320, 200, true, 0, 0, 0, 1, 320, 199},      // whole rows, down by one
+      {0, 0, 0, 1, 320, 200, true, 0, 0, 0, 1, 320, 199},  // whole rows, down by one
       {1, 1, 0, 0, 320, 200, true, 1, 1, 0, 0, 319, 199},
   };
   for (const CopyCase& c : cases) {

@@ -81,8 +81,8 @@ Nibbles spriteFromRows(std::initializer_list<const char*> rows) {
 
 std::string where(int x, int y) { return "at (" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 std::string name(const Window& w) {
-  return "window (" + std::to_string(w.left) + ", " + std::to_string(w.right) + ", " +
-         std::to_string(w.top) + ", " + std::to_string(w.bottom) + ")";
+  return "window (" + std::to_string(w.left) + ", " + std::to_string(w.right) + ", " + std::to_string(w.top) + ", " +
+         std::to_string(w.bottom) + ")";
 }
 
 class Sprites : public model::PageModelTest {
@@ -108,9 +108,8 @@ class Sprites : public model::PageModelTest {
     const bool ax = slot == kSetRemapPasses || slot == kSetShadowMode || slot == kSetRemapTable;
     if (!ax) EXPECT_EQ(o.ax, in_.ax) << "AX changed";
     if (slot != kSetRemapTable) EXPECT_EQ(o.dx, in_.dx) << "DX changed";
-    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di &&
-                o.bp == in_.bp && o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss &&
-                o.sp == in_.sp)
+    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di && o.bp == in_.bp &&
+                o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss && o.sp == in_.sp)
         << "a register changed";
     EXPECT_FALSE(o.direction()) << "direction flag left set";
     return r;
@@ -124,8 +123,7 @@ class Sprites : public model::PageModelTest {
   // the page changes first (b -> 13b + 0x5B has no fixed point), so a store
   // that an earlier draw made at the same place does not hide a missing one.
   // Returns the page as it was before.
-  Bytes expectDraw(unsigned slot, FarPointer sp, const Pixels& shown, int x, int y,
-                   uint16_t page = kPage) {
+  Bytes expectDraw(unsigned slot, FarPointer sp, const Pixels& shown, int x, int y, uint16_t page = kPage) {
     auto bytes = host->pageBytes(page & 0x1E);
     for (uint8_t& b : bytes) b = uint8_t(b * 13 + 0x5B);
     Bytes before(bytes.begin(), bytes.end());
@@ -244,9 +242,9 @@ TEST_P(Sprites, WindowEdgesAreColumnUnitsAndRowsAndStayInsideThePage) {
   place(host->mem(), packed, packedRecord(n));
   place(host->mem(), run, runRecord(colours(n)));
   const Window windows[] = {
-      {2, 5, 10, 20},   {0, 40, 0, 200},    {5, 5, 0, 200},         {6, 3, 0, 200},
-      {0, 40, 50, 50},  {0, 40, 60, 40},    {-3, 45, -7, 260},      {-100, -50, 0, 200},
-      {40, 41, 0, 200}, {0, 40, 200, 300},  {0, 40, -20, -1},       {38, 0x7FFF, 195, 0x7FFF},
+      {2, 5, 10, 20},     {0, 40, 0, 200},        {5, 5, 0, 200},         {6, 3, 0, 200},
+      {0, 40, 50, 50},    {0, 40, 60, 40},        {-3, 45, -7, 260},      {-100, -50, 0, 200},
+      {40, 41, 0, 200},   {0, 40, 200, 300},      {0, 40, -20, -1},       {38, 0x7FFF, 195, 0x7FFF},
       {39, 40, 199, 200}, {-32768, 1, -32768, 1}, {1, -32768, 1, -32768}, {0, 2000, 0, 2000},
   };
   const std::pair<int, int> positions[] = {{-20, -10}, {290, 170}, {-20, 170}, {290, -10},
@@ -301,25 +299,23 @@ TEST_P(Sprites, BothEncodingsMatchTheModelAtEveryCut) {
   const FarPointer odd{0x2000, kSprite.seg};
   place(host->mem(), odd,
         runRecord(5, 2,
-                  {0, 3, 0, 0, 0, 2, 11, 12, 0, 0, 0, 9,                                    //
-                   0, 1, 0, 1, 0, 1, 0, 1, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,  //
-                   30, 0, 14, 31,                                                           //
-                   40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,          //
-                   60, 0, 1, 61, 0, 1, 62, 0, 1, 63, 0, 1, 64, 0, 1, 65, 0, 1, 66, 0, 0, 0, 1, 67, 0, 1}));
+                  {0,  3,  0,  0,  0,  2,  11, 12, 0,  0,  0,  9,                                   //
+                   0,  1,  0,  1,  0,  1,  0,  1,  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,  //
+                   30, 0,  14, 31,                                                                  //
+                   40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,                  //
+                   60, 0,  1,  61, 0,  1,  62, 0,  1,  63, 0,  1,  64, 0,  1,  65, 0,  1,  66, 0,  0, 0, 1, 67, 0, 1}));
   sprites.push_back({"run-coded, odd codes", kDrawSprite, odd, decodeRun(host->mem(), odd)});
 
   // Rows whose codes overshoot the row: the excess is dropped and the next
   // row starts at the next code.
   const FarPointer over{0x3000, kSprite.seg};
-  place(host->mem(), over,
-        runRecord(7, 2,
-                  {1, 2, 3, 4, 5, 0, 20,                                     // 5 + 20
-                   0, 30,                                                    // one run past both cuts
-                   6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 0, 200,       // 12 + 200
-                   0, 10, 20, 21, 22, 23, 24, 25,                            // exact
-                   0, 255,                                                   //
-                   0, 15, 0, 9,                                              // 15 + 9
-                   26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 0, 5}));
+  place(host->mem(), over, runRecord(7, 2, {1,  2,   3,  4,  5,  0,  20,  // 5 + 20
+                                            0,  30,                       // one run past both cuts
+                                            6,  7,   8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 0, 200,  // 12 + 200
+                                            0,  10,  20, 21, 22, 23, 24, 25,                          // exact
+                                            0,  255,                                                  //
+                                            0,  15,  0,  9,                                           // 15 + 9
+                                            26, 27,  28, 29, 30, 31, 32, 33, 34, 35, 36, 0,  5}));
   sprites.push_back({"run-coded, overshooting rows", kDrawSprite, over, decodeRun(host->mem(), over)});
 
   struct Sweep {
@@ -438,11 +434,10 @@ TEST_P(Sprites, PositionsAcrossTheWholeCoordinateRange) {
   const FarPointer packed{0x0000, kSprite.seg}, run{0x0000, uint16_t(kSprite.seg + 0x1000)};
   place(host->mem(), packed, packedRecord(n));  // 65,300 bytes
   place(host->mem(), run, runRecord(p));
-  const std::pair<int, int> positions[] = {
-      {-2039, -254}, {-2039, -63}, {-2040, 0}, {0, -255}, {319, 199},   {320, 0},
-      {0, 200},      {-32768, 0},  {0, -32768}, {-32768, -32768},       {32767, 32767},
-      {32767, 0},    {0, 32767},   {-30000, 100}, {100, -32000},        {32000, 5},
-      {-32768, 150}, {-1800, -200}};
+  const std::pair<int, int> positions[] = {{-2039, -254},  {-2039, -63},  {-2040, 0},   {0, -255},     {319, 199},
+                                           {320, 0},       {0, 200},      {-32768, 0},  {0, -32768},   {-32768, -32768},
+                                           {32767, 32767}, {32767, 0},    {0, 32767},   {-30000, 100}, {100, -32000},
+                                           {32000, 5},     {-32768, 150}, {-1800, -200}};
   for (const Window& w : {kWholePage, Window{39, 40, 199, 200}, Window{0, 1, 0, 1}}) {
     SCOPED_TRACE(name(w));
     setClip(w);
@@ -461,8 +456,8 @@ TEST_P(Sprites, ZeroHeightOrWidthDrawsNothing) {
   Bytes filler(600, 0x33);  // what would be rows, were the sizes read otherwise
   for (auto [h, units] : {std::pair{0, 2}, {2, 0}, {0, 0}, {0, 255}, {255, 0}}) {
     for (uint8_t type : {0, 1}) {
-      SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(h) + " rows of " +
-                   std::to_string(units) + " units");
+      SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(h) + " rows of " + std::to_string(units) +
+                   " units");
       Bytes rec = header(type, h, units);
       rec.insert(rec.end(), filler.begin(), filler.end());
       place(host->mem(), kSprite, rec);
@@ -549,10 +544,10 @@ TEST_P(Sprites, SettersReturnThePreviousLowByte) {
     uint16_t value, previous;
   };
   const Step steps[] = {
-      {kSetRemapPasses, 0x0102, 0},   {kSetRemapPasses, 3, 2},     {kSetRemapPasses, 0xFF00, 3},
-      {kSetRemapPasses, 0x00FF, 0},   {kSetRemapPasses, 0, 0xFF},  {kSetShadowMode, 0, 0},
-      {kSetShadowMode, 0x17, 0},      {kSetShadowMode, 0, 0x17},   {kSetShadowMode, 0x1FF, 0},
-      {kSetShadowMode, 0x8000, 0xFF}, {kSetShadowMode, 1, 0},      {kSetRemapPasses, 7, 0},
+      {kSetRemapPasses, 0x0102, 0},   {kSetRemapPasses, 3, 2},    {kSetRemapPasses, 0xFF00, 3},
+      {kSetRemapPasses, 0x00FF, 0},   {kSetRemapPasses, 0, 0xFF}, {kSetShadowMode, 0, 0},
+      {kSetShadowMode, 0x17, 0},      {kSetShadowMode, 0, 0x17},  {kSetShadowMode, 0x1FF, 0},
+      {kSetShadowMode, 0x8000, 0xFF}, {kSetShadowMode, 1, 0},     {kSetRemapPasses, 7, 0},
       {kSetShadowMode, 2, 1},         {kSetRemapPasses, 8, 7},
   };
   const Bytes work = workSpace();
@@ -623,11 +618,20 @@ TEST_P(Sprites, FourEffectsOfThePixelStore) {
     const char* what;
   };
   const Effect effects[] = {
-      {0, 1, "ripple"},          {0, 0, "plain"},           {0, 0xFF, "ripple"},
-      {1, 0, "remap once"},      {0, 0x80, "ripple"},       {0x0102, 0, "remap twice"},
-      {3, 0, "remap 3 times"},   {255, 0, "remap 255 times"}, {0, 0x0201, "ripple"},
-      {1, 1, "shadow"},          {0, 1, "ripple"},          {2, 0x40, "shadow, 2 passes"},
-      {0x0101, 0x0100, "remap once: the high bytes do not count"}, {0, 1, "ripple"},
+      {0, 1, "ripple"},
+      {0, 0, "plain"},
+      {0, 0xFF, "ripple"},
+      {1, 0, "remap once"},
+      {0, 0x80, "ripple"},
+      {0x0102, 0, "remap twice"},
+      {3, 0, "remap 3 times"},
+      {255, 0, "remap 255 times"},
+      {0, 0x0201, "ripple"},
+      {1, 1, "shadow"},
+      {0, 1, "ripple"},
+      {2, 0x40, "shadow, 2 passes"},
+      {0x0101, 0x0100, "remap once: the high bytes do not count"},
+      {0, 1, "ripple"},
   };
   for (const Effect& e : effects) {
     SCOPED_TRACE(e.what);
@@ -783,8 +787,8 @@ TEST_P(Sprites, RandomSpritesEqualAWholeDrawKeptInsideTheWindow) {
     for (uint8_t& c : recolor) c = uint8_t(rng() % 3 == 0 ? 0 : rng());
 
     SCOPED_TRACE("round " + std::to_string(round) + ": kind " + std::to_string(kind) + ", effect " +
-                 std::to_string(effect) + ", " + std::to_string(n.units) + "x" + std::to_string(n.h) +
-                 " " + where(x, y) + ", " + name(w));
+                 std::to_string(effect) + ", " + std::to_string(n.units) + "x" + std::to_string(n.h) + " " +
+                 where(x, y) + ", " + name(w));
     setClip(w);
     setEffect(passes, shadow);
     if (kind == 2) loadColors(recolor);

@@ -90,7 +90,10 @@ class Text : public DriverTest {
   void model(Bytes& m, FarPointer text, int x, int y, uint16_t fgWord, uint16_t bgWord) const {
     const FarPointer fontRef = host->hostSlot(0);
     auto font = [&] { return farAt(m, fontRef); };
-    auto fontByte = [&](unsigned field) { FarPointer f = font(); return at(m, f.seg, uint16_t(f.off + field)); };
+    auto fontByte = [&](unsigned field) {
+      FarPointer f = font();
+      return at(m, f.seg, uint16_t(f.off + field));
+    };
     const uint8_t fg = uint8_t(fgWord), bg = uint8_t(bgWord);
     const unsigned lineHeight = fontByte(0x102);
     if (int16_t(x) < 0) x = 0;
@@ -137,9 +140,9 @@ class Text : public DriverTest {
   void drawText(FarPointer text, int x, int y, uint16_t fg, uint16_t bg) {
     host->callRegs() = in_;
     Regs o = host->callSlot(kDrawText, {text.off, text.seg, U(x), U(y), fg, bg}).regs;
-    EXPECT_TRUE(o.ax == in_.ax && o.bx == in_.bx && o.cx == in_.cx && o.dx == in_.dx &&
-                o.si == in_.si && o.di == in_.di && o.bp == in_.bp && o.ds == in_.ds &&
-                o.es == in_.es && o.ss == in_.ss && o.sp == in_.sp)
+    EXPECT_TRUE(o.ax == in_.ax && o.bx == in_.bx && o.cx == in_.cx && o.dx == in_.dx && o.si == in_.si &&
+                o.di == in_.di && o.bp == in_.bp && o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss &&
+                o.sp == in_.sp)
         << "a register changed";
     EXPECT_FALSE(o.direction()) << "direction flag left set";
   }
@@ -150,8 +153,7 @@ class Text : public DriverTest {
       char buf[40];
       if (a >= pageBase && a < pageBase + 64000)
         std::snprintf(buf, sizeof buf, "(%u, %u)", (a - pageBase) % 320, (a - pageBase) / 320);
-      else
-        std::snprintf(buf, sizeof buf, "linear %05X", a);
+      else std::snprintf(buf, sizeof buf, "linear %05X", a);
       return std::string(buf);
     });
   }
@@ -252,8 +254,8 @@ TEST_P(Text, ColourZeroIsTransparent) {
   struct Colours {
     uint16_t fg, bg;
   };
-  for (Colours c : {Colours{0x0F, 0}, Colours{0, 0x0F}, Colours{0, 0}, Colours{0xAB05, 0x1200},
-                    Colours{0x100, 0x37}, Colours{0xFF, 0xFF}}) {
+  for (Colours c : {Colours{0x0F, 0}, Colours{0, 0x0F}, Colours{0, 0}, Colours{0xAB05, 0x1200}, Colours{0x100, 0x37},
+                    Colours{0xFF, 0xFF}}) {
     SCOPED_TRACE("colours " + std::to_string(c.fg) + ", " + std::to_string(c.bg));
     check(putText("Colours\rand more"), 30, 40, c.fg, c.bg);
   }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "driver/frame/layout.h"
-
 #include "host/host.h"
 #include "machine/unicorn_cpu.h"
 
@@ -29,7 +28,8 @@ struct CpuVariant {
 };
 
 inline std::vector<CpuVariant> allCpus() {
-  return {{CpuKind::Native, true, "native"}, {CpuKind::Native, false, "native_baseline"},
+  return {{CpuKind::Native, true, "native"},
+          {CpuKind::Native, false, "native_baseline"},
           {CpuKind::Real16, true, "real16"}};
 }
 
@@ -112,5 +112,4 @@ inline void expectRegistersKept(const Regs& in, const Regs& out, bool axIsResult
 }  // namespace vga13::test
 
 #define VGA13_ALL_CPUS(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpus()), \
-                           ::vga13::test::cpuName)
+  INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpus()), ::vga13::test::cpuName)

@@ -1,6 +1,8 @@
 // Font conversion (PSF 1 and 2, BDF, gzip-compressed files) into the driver's
 // font layout, its errors, Debian's console fonts, and the script's palette
 // command.
+#include "tools/font.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,7 +15,6 @@
 #include "host/host.h"
 #include "temp_dir.h"
 #include "tools/demo_fonts.h"
-#include "tools/font.h"
 #include "tools/script.h"
 
 namespace vga13 {
@@ -177,8 +178,7 @@ TEST(FontConversion, MalformedFontsAreRejectedSayingWhy) {
        "line 5: BBX y offset 2147483647 is not -32768..32767"},
       {bdf("8 16 0 -4", "ENCODING 65\nBBX 8 40000 0 0\nBITMAP\nFF\nENDCHAR\n"),
        "line 5: BBX height 40000 is not 0..32767"},
-      {bdf("8 16 0 -4", "ENCODING 65\nBBX -1 1 0 0\nBITMAP\nFF\nENDCHAR\n"),
-       "line 5: BBX width -1 is not 0..32767"},
+      {bdf("8 16 0 -4", "ENCODING 65\nBBX -1 1 0 0\nBITMAP\nFF\nENDCHAR\n"), "line 5: BBX width -1 is not 0..32767"},
       {bdf("8 16 2147483647 -4", "ENCODING 65\nBBX 8 1 -2 0\nBITMAP\nFF\nENDCHAR\n"),
        "line 2: FONTBOUNDINGBOX x offset 2147483647 is not -32768..32767"},
       {bdf("8 16 0 2147483647", "ENCODING 65\nBBX 8 1 0 -2147483647\nBITMAP\nFF\nENDCHAR\n"),

@@ -1,6 +1,8 @@
 // Pages as 32-bit pixels: every pixel format, scaled and 4:3-corrected
 // frames against a per-pixel reference, on the vector path and the portable
 // one, the buffer size rule and the buffers it refuses.
+#include "host/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "host/frame.h"
 #include "host/host.h"
 
 namespace vga13 {
@@ -112,12 +113,11 @@ TEST(Frame, AspectRowsFollowTheFloorRule) {
   auto shownRow = [&](unsigned r) {
     const uint8_t* px = out.data() + 1280 * r;
     for (unsigned i = 0; i < 200; ++i)
-      if (std::lround(pal[3 * i] * 255.0 / 63) == px[0] && std::lround(pal[3 * i + 1] * 255.0 / 63) == px[1])
-        return i;
+      if (std::lround(pal[3 * i] * 255.0 / 63) == px[0] && std::lround(pal[3 * i + 1] * 255.0 / 63) == px[1]) return i;
     return ~0u;
   };
-  const std::pair<unsigned, unsigned> rows[] = {{0, 0}, {1, 0}, {2, 1}, {5, 4}, {6, 5}, {7, 5}, {8, 6},
-                                                {120, 100}, {233, 194}, {238, 198}, {239, 199}};
+  const std::pair<unsigned, unsigned> rows[] = {{0, 0}, {1, 0},     {2, 1},     {5, 4},     {6, 5},    {7, 5},
+                                                {8, 6}, {120, 100}, {233, 194}, {238, 198}, {239, 199}};
   for (auto [r, y] : rows) EXPECT_EQ(shownRow(r), y) << "output row " << r;
 }
 

@@ -1,5 +1,7 @@
 // The MZ container: writing, reading and loading; the container of the
 // built-in driver file; and files that must be refused with a clear message.
+#include "machine/mz.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
 #include "host/host.h"
-#include "machine/mz.h"
 #include "temp_dir.h"
 
 namespace vga13 {
@@ -121,8 +122,7 @@ TEST(MzFormat, ReaderTakesRelocationSegmentsInParagraphsAndEitherSignature) {
 TEST(MzFormat, WriterRefusesWhatItCannotStore) {
   MzFile many = sampleModule(1024);
   many.relocations.assign(113, 0);  // 62 + 4 * 113 passes byte 512
-  EXPECT_NE(messageOf<MzError>([&] { writeMz(many); }).find("too many relocations"),
-            std::string::npos);
+  EXPECT_NE(messageOf<MzError>([&] { writeMz(many); }).find("too many relocations"), std::string::npos);
   many.relocations.assign(112, 0);
   EXPECT_EQ(parseMz(writeMz(many)).relocations.size(), 112u);
 
@@ -163,11 +163,10 @@ TEST(MzLoad, RefusesModulesThatDoNotFitAndLeavesMemoryAlone) {
     uint16_t minExtra;
     bool fits;
   };
-  const Case cases[] = {{0x10010, 0, true},  {0x10011, 0, false}, {0x10000, 1, true},
-                        {0x10000, 2, false}, {16, 0xFFFF, false}};
+  const Case cases[] = {
+      {0x10010, 0, true}, {0x10011, 0, false}, {0x10000, 1, true}, {0x10000, 2, false}, {16, 0xFFFF, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.image) + " bytes and " + std::to_string(c.minExtra) +
-                 " extra paragraphs");
+    SCOPED_TRACE(std::to_string(c.image) + " bytes and " + std::to_string(c.minExtra) + " extra paragraphs");
     AddressSpace mem;
     MzFile mz;
     mz.image.assign(c.image, 0x5C);
@@ -178,8 +177,7 @@ TEST(MzLoad, RefusesModulesThatDoNotFitAndLeavesMemoryAlone) {
     } else {
       std::string msg = messageOf<MzError>([&] { loadMz(mem, mz, 0xFFFF); });
       EXPECT_NE(msg.find("does not fit at segment FFFF"), std::string::npos) << msg;
-      EXPECT_TRUE(std::all_of(mem.data(), mem.data() + AddressSpace::size(),
-                              [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(std::all_of(mem.data(), mem.data() + AddressSpace::size(), [](uint8_t b) { return b == 0; }));
     }
   }
 }
@@ -233,10 +231,8 @@ TEST(DriverFile, ContainerHasTheDriverHeaderAndFixupsOnTheSegmentWords) {
     uint16_t off = word(image, layout::slotOffset(slot));
     uint16_t seg = word(image, layout::slotOffset(slot) + 2);
     EXPECT_EQ(seg, 0) << "slot " << slot;
-    if (slot < layout::kFirstExportSlot)
-      EXPECT_EQ(off, 0) << "slot " << slot;
-    else
-      EXPECT_NE(off, 0) << "slot " << slot;
+    if (slot < layout::kFirstExportSlot) EXPECT_EQ(off, 0) << "slot " << slot;
+    else EXPECT_NE(off, 0) << "slot " << slot;
   }
   EXPECT_EQ(word(image, layout::kLoadSegment), 0);
   EXPECT_NO_THROW(validateDriver(parseMz(file)));
@@ -250,10 +246,8 @@ TEST(DriverFile, LoadsFromDiskFixedUpWithTheDriverSegmentAndWorks) {
   Host host(options);
   for (unsigned slot = 0; slot < layout::kSlots; ++slot) {
     FarPointer p = host.driverSlot(slot);
-    if (slot < layout::kFirstExportSlot)
-      EXPECT_TRUE(p.null()) << "slot " << slot;
-    else
-      EXPECT_EQ(p.seg, host.driverSegment()) << "slot " << slot;
+    if (slot < layout::kFirstExportSlot) EXPECT_TRUE(p.null()) << "slot " << slot;
+    else EXPECT_EQ(p.seg, host.driverSegment()) << "slot " << slot;
   }
   EXPECT_EQ(host.mem().rd16(host.driverSegment(), layout::kLoadSegment), host.driverSegment());
   // The working space behind the image starts out zeroed.
@@ -290,14 +284,11 @@ std::vector<Corruption> containerCorruptions() {
       {"header larger than file", [](Bytes& f) { put16(f, 8, uint16_t(f.size() / 16 + 1)); }, "larger than the file"},
       {"header below 28 bytes", [](Bytes& f) { put16(f, 8, 1); }, "below 28 bytes"},
       {"relocation count past header", [](Bytes& f) { put16(f, 6, 113); }, "runs past the header"},
-      {"relocation table starts past header", [](Bytes& f) { put16(f, 24, 500); },
-       "runs past the header"},
-      {"relocation table at 0xFFFF", [](Bytes& f) { put16(f, 24, 0xFFFF); },
-       "runs past the header"},
+      {"relocation table starts past header", [](Bytes& f) { put16(f, 24, 500); }, "runs past the header"},
+      {"relocation table at 0xFFFF", [](Bytes& f) { put16(f, 24, 0xFFFF); }, "runs past the header"},
       {"relocation offset past module", [=](Bytes& f) { put16(f, 62, uint16_t(image - 1)); },
        "points past the load module"},
-      {"relocation segment past module", [](Bytes& f) { put16(f, 64, 0x1000); },
-       "points past the load module"},
+      {"relocation segment past module", [](Bytes& f) { put16(f, 64, 0x1000); }, "points past the load module"},
   };
 }
 
@@ -330,19 +321,15 @@ std::vector<Corruption> imageCorruptions() {
     };
   };
   return {
-      {"image shorter than the head and tables",
-       image([](MzFile& mz) { mz.image.resize(layout::kTablesEnd - 1); }),
+      {"image shorter than the head and tables", image([](MzFile& mz) { mz.image.resize(layout::kTablesEnd - 1); }),
        "shorter than the driver's head and tables"},
-      {"image leaves no room for the working space",
-       image([](MzFile& mz) {
+      {"image leaves no room for the working space", image([](MzFile& mz) {
          mz.image.resize(0x10000 - layout::kWorkSize + 1);
          put16(mz.image, layout::kWorkBase, uint16_t(mz.image.size()));
        }),
        "no room for the 528-byte working space"},
-      {"no near jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xCB; }),
-       "does not begin with a near jump"},
-      {"slot count 53", image([](MzFile& mz) { put16(mz.image, layout::kSlotCount, 53); }),
-       "slot count is 53"},
+      {"no near jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xCB; }), "does not begin with a near jump"},
+      {"slot count 53", image([](MzFile& mz) { put16(mz.image, layout::kSlotCount, 53); }), "slot count is 53"},
       {"import slot filled", image([](MzFile& mz) { mz.image[layout::slotOffset(6) + 3] = 1; }),
        "import slots 0..6 are not empty"},
       {"working space elsewhere",
@@ -351,26 +338,19 @@ std::vector<Corruption> imageCorruptions() {
       {"minimum extra memory short of the working space",
        image([](MzFile& mz) { mz.minExtraParagraphs = layout::kWorkSize / 16 - 1; }),
        "does not cover the working space"},
-      {"fixup on the slot count",
-       image([](MzFile& mz) { mz.relocations.push_back(layout::kSlotCount); }),
+      {"fixup on the slot count", image([](MzFile& mz) { mz.relocations.push_back(layout::kSlotCount); }),
        "fixup at image offset 219"},
       {"fixup on an export slot's offset word",
-       image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(18)); }),
-       "fixup at image offset 75"},
+       image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(18)); }), "fixup at image offset 75"},
       {"fixup on the row offset table",
-       image([](MzFile& mz) { mz.relocations.push_back(layout::kRowOffsetTable + 2); }),
-       "fixup at image offset 514"},
+       image([](MzFile& mz) { mz.relocations.push_back(layout::kRowOffsetTable + 2); }), "fixup at image offset 514"},
       {"no fixups at all", image([](MzFile& mz) { mz.relocations.clear(); }),
        "slot 7's segment word (image offset 33) has no fixup"},
-      {"the last fixups dropped", image([](MzFile& mz) { mz.relocations.resize(0x21); }),
-       "has no fixup"},
+      {"the last fixups dropped", image([](MzFile& mz) { mz.relocations.resize(0x21); }), "has no fixup"},
       {"the load-segment word's fixup dropped",
-       image([](MzFile& mz) {
-         std::erase(mz.relocations, uint32_t(layout::kLoadSegment));
-       }),
+       image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::kLoadSegment)); }),
        "the load-segment word (image offset 254) has no fixup"},
-      {"a slot's fixup moved onto another slot's segment word",
-       image([](MzFile& mz) {
+      {"a slot's fixup moved onto another slot's segment word", image([](MzFile& mz) {
          std::replace(mz.relocations.begin(), mz.relocations.end(), uint32_t(layout::slotOffset(18) + 2),
                       uint32_t(layout::slotOffset(19) + 2));
        }),

@@ -90,10 +90,8 @@ class PageModelTest : public DriverTest {
       uint16_t seg = host->page(k);
       if (seg == 0 || a < linear(seg, 0) || a >= linear(seg, 0) + 0x10000) continue;
       uint32_t off = a - linear(seg, 0);
-      if (off < 64000)
-        std::snprintf(buf, sizeof buf, "word %u (%u, %u)", k, off % 320, off / 320);
-      else
-        std::snprintf(buf, sizeof buf, "word %u offset %u (past the page)", k, off);
+      if (off < 64000) std::snprintf(buf, sizeof buf, "word %u (%u, %u)", k, off % 320, off / 320);
+      else std::snprintf(buf, sizeof buf, "word %u offset %u (past the page)", k, off);
       return buf;
     }
     std::snprintf(buf, sizeof buf, "linear %05X", a);

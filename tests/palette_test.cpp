@@ -2,6 +2,8 @@
 // back, how a .pal file's format is told from its content, the palettes of
 // indexed images, malformed files refused naming the line or byte, the
 // swatch `palette show` writes, and the script's `palette` command.
+#include "tools/palette.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include "machine/dac.h"
 #include "temp_dir.h"
 #include "tools/image.h"
-#include "tools/palette.h"
 #include "tools/png.h"
 #include "tools/script.h"
 #include "tools/status.h"
@@ -134,9 +135,9 @@ TEST(PaletteFormats, WrittenFilesHaveTheirFormatsLayout) {
   Palette p;
   p.rgb = {255, 0, 128, 1, 2, 3};
   writePalette((dir / "a.pal").string(), p);
-  EXPECT_EQ(dir.read("a.pal"), (Bytes{'J', 'A', 'S', 'C', '-', 'P', 'A', 'L', '\r', '\n', '0', '1', '0', '0', '\r',
-                                      '\n', '2', '\r', '\n', '2', '5', '5', ' ', '0', ' ', '1', '2', '8', '\r', '\n',
-                                      '1', ' ', '2', ' ', '3', '\r', '\n'}));
+  EXPECT_EQ(dir.read("a.pal"), (Bytes{'J', 'A',  'S',  'C',  '-',  'P',  'A', 'L', '\r', '\n', '0', '1', '0',
+                                      '0', '\r', '\n', '2',  '\r', '\n', '2', '5', '5',  ' ',  '0', ' ', '1',
+                                      '2', '8',  '\r', '\n', '1',  ' ',  '2', ' ', '3',  '\r', '\n'}));
   writePalette((dir / "a.gpl").string(), p);
   const Bytes gpl = dir.read("a.gpl");
   EXPECT_EQ(std::string(gpl.begin(), gpl.end()), "GIMP Palette\nName: a\nColumns: 16\n#\n255   0 128\n  1   2   3\n");
@@ -155,8 +156,8 @@ TEST(PaletteFormats, WrittenFilesHaveTheirFormatsLayout) {
   EXPECT_EQ(Bytes(vga.begin(), vga.begin() + 7), (Bytes{63, 0, 32, 0, 0, 1, 0}));
   EXPECT_EQ(Bytes(vga.begin() + 6, vga.end()), Bytes(762, 0));
   writePalette((dir / "a.riff").string(), p, PaletteFormat::Riff);
-  EXPECT_EQ(dir.read("a.riff"), (Bytes{'R', 'I', 'F', 'F', 24, 0, 0, 0, 'P', 'A', 'L', ' ', 'd', 'a', 't', 'a', 12, 0,
-                                       0, 0, 0, 3, 2, 0, 255, 0, 128, 0, 1, 2, 3, 0}));
+  EXPECT_EQ(dir.read("a.riff"), (Bytes{'R', 'I', 'F', 'F', 24, 0, 0, 0, 'P', 'A', 'L', ' ', 'd', 'a', 't', 'a',
+                                       12,  0,   0,   0,   0,  3, 2, 0, 255, 0,   128, 0,   1,   2,   3,   0}));
 }
 
 TEST(PaletteFormats, ImagesAndReadOnlyFormatsAreNotWritten) {
@@ -168,8 +169,7 @@ TEST(PaletteFormats, ImagesAndReadOnlyFormatsAreNotWritten) {
   EXPECT_EQ(paletteFormatForWriting("x.bmp", PaletteFormat::Gpl), PaletteFormat::Gpl);
   EXPECT_EQ(paletteFormatForWriting("X.PAL"), PaletteFormat::Jasc);
   EXPECT_EQ(paletteFormatForWriting("x"), PaletteFormat::Vga);
-  for (const std::string& name : paletteFormatNames())
-    EXPECT_EQ(paletteFormatName(*paletteFormatNamed(name)), name);
+  for (const std::string& name : paletteFormatNames()) EXPECT_EQ(paletteFormatName(*paletteFormatNamed(name)), name);
   EXPECT_FALSE(paletteFormatNamed("JASC"));
 }
 
@@ -193,9 +193,11 @@ TEST(PaletteFormats, ContentTellsThePalFormat) {
       {"jasc.pal", text("JASC-PAL\n0100\n2\n1 2 3\n4 5 6\n"), {1, 2, 3, 4, 5, 6}, 2},
       {"crlf-bom.pal", text("\xEF\xBB\xBFJASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4\t5 6  \r\n\r\n"), {1, 2, 3, 4, 5, 6}, 2},
       {"gimp.pal", text("GIMP Palette\nName: x\n#\n1 2 3 one\n 4  5  6\ttwo words\n"), {1, 2, 3, 4, 5, 6}, 2},
-      {"riff", {'R', 'I', 'F', 'F', 24, 0, 0, 0, 'P', 'A', 'L', ' ', 'd', 'a', 't', 'a', 12, 0, 0, 0, 0, 3, 2, 0,
-                1, 2, 3, 0, 4, 5, 6, 9},
-       {1, 2, 3, 4, 5, 6}, 2},
+      {"riff",
+       {'R', 'I', 'F', 'F', 24, 0, 0, 0, 'P', 'A', 'L', ' ', 'd', 'a', 't', 'a',
+        12,  0,   0,   0,   0,  3, 2, 0, 1,   2,   3,   0,   4,   5,   6,   9},
+       {1, 2, 3, 4, 5, 6},
+       2},
       {"six.pal", six, {0, 4, 8, 12, 16, 20}, 256},
       {"eight.pal", eight, {0, 1, 2, 3, 4, 5}, 256},
   };
@@ -304,7 +306,10 @@ TEST(PaletteErrors, MalformedFilesNameTheLineOrByte) {
       {"g4.gpl", text("GIMP Palette\n1 2 300 red\n"), {}, ":2: colour value 300 is above 255"},
       {"g5.gpl", text("GIMP Palette\n1 2\n"), {}, ":2: expected R G B [name], found '1 2'"},
       {"g6.gpl", text("JASC-PAL\n"), {}, ":1: expected GIMP Palette, found 'JASC-PAL'"},
-      {"g7.gpl", text("GIMP Palette\n99999999999999999999 0 0\n"), {}, ":2: colour value 99999999999999999999 is above 255"},
+      {"g7.gpl",
+       text("GIMP Palette\n99999999999999999999 0 0\n"),
+       {},
+       ":2: colour value 99999999999999999999 is above 255"},
       // Raw bytes.
       {"v1.pal", vga64, PaletteFormat::Vga, ": byte 100: value 64 is above 63"},
       {"v2.pal", raw(767), PaletteFormat::Vga, ": byte 767: the file ends early: a vga palette is 768 bytes"},
@@ -318,7 +323,10 @@ TEST(PaletteErrors, MalformedFilesNameTheLineOrByte) {
       {"f2.pal", riff(24, 0x300, 3, 2), {}, ": byte 22: the count is 3 but the data chunk has room for 2 colours"},
       {"f3.pal", riff(24, 0x301, 2, 2), {}, ": byte 20: version 0301h, expected 0300h"},
       {"f4.pal", riff(24, 0x300, 0, 2), {}, ": byte 22: the colour count is 0"},
-      {"f5.pal", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'P', 'A', 'L', ' '}, {}, ": byte 12: the RIFF ends without a data chunk"},
+      {"f5.pal",
+       Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'P', 'A', 'L', ' '},
+       {},
+       ": byte 12: the RIFF ends without a data chunk"},
       // Neither format nor content known; images without a palette.
       {"n1.pal", raw(772), {}, ": not a palette vga13 knows (772 bytes): expected JASC-PAL"},
       {"n2.pal", Bytes{}, {}, ": not a palette vga13 knows (0 bytes)"},
@@ -371,12 +379,14 @@ TEST(PaletteSwatch, CellsShowEachColourAndThePngCarriesThePalette) {
 TEST(PaletteScript, AGimpPaletteSetsItsColours) {
   Host host;
   test::TempDir dir;
-  dir.write("sixteen.gpl", std::string("GIMP Palette\nName: s\n") + [] {
-    std::string lines;
-    for (int i = 0; i < 16; ++i)
-      lines += std::to_string(i * 17) + " " + std::to_string(255 - i * 16) + " 129\tcolour " + std::to_string(i) + "\n";
-    return lines;
-  }());
+  dir.write(
+      "sixteen.gpl", std::string("GIMP Palette\nName: s\n") + [] {
+        std::string lines;
+        for (int i = 0; i < 16; ++i)
+          lines +=
+              std::to_string(i * 17) + " " + std::to_string(255 - i * 16) + " 129\tcolour " + std::to_string(i) + "\n";
+        return lines;
+      }());
   std::ostringstream out;
   runScriptFile(host, dir.write("p.vs", "palette sixteen.gpl\n"), out);
   const auto& dac = host.dac().state();
@@ -389,8 +399,10 @@ TEST(PaletteScript, AGimpPaletteSetsItsColours) {
   EXPECT_EQ(host.dac().log().size(), 1u + 48u);
 
   dir.write("bad.gpl", std::string("GIMP Palette\n1 2 3\n1 2 256\n"));
-  const std::string what = failure<ScriptError>([&] { runScriptFile(host, dir.write("bad.vs", "\npalette bad.gpl\n"), out); });
-  EXPECT_EQ(what.rfind((dir / "bad.vs").string() + ":2: '" + (dir / "bad.gpl").string() + "':3: colour value 256", 0), 0u)
+  const std::string what =
+      failure<ScriptError>([&] { runScriptFile(host, dir.write("bad.vs", "\npalette bad.gpl\n"), out); });
+  EXPECT_EQ(what.rfind((dir / "bad.vs").string() + ":2: '" + (dir / "bad.gpl").string() + "':3: colour value 256", 0),
+            0u)
       << what;
 }
 

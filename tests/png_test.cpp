@@ -1,4 +1,6 @@
 // Pages written as indexed PNG images and read back.
+#include "tools/png.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include "machine/dac.h"
 #include "temp_dir.h"
 #include "tools/files.h"
-#include "tools/png.h"
 
 namespace vga13 {
 namespace {

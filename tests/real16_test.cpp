@@ -34,9 +34,7 @@ struct Bare {
     regs.cs = ret.seg;
     regs.ip = ret.off;
   }
-  void code(uint16_t seg, uint16_t off, std::vector<uint8_t> bytes) {
-    mem.write(linear(seg, off), bytes);
-  }
+  void code(uint16_t seg, uint16_t off, std::vector<uint8_t> bytes) { mem.write(linear(seg, off), bytes); }
 };
 
 TEST(EmulatedCpu, FarCallStartsAtCsIpAndReturnsToTheCaller) {
@@ -89,8 +87,7 @@ TEST(EmulatedCpu, HostRoutinesRunWhenCodeFarCallsThem) {
     r.dx = r.ds;
   });
   // mov ax, 0x4444; mov ds, ax; push 41; call far 0056:0000; add sp, 2; retf
-  b.code(0x2000, 0, {0xB8, 0x44, 0x44, 0x8E, 0xD8, 0x6A, 41, 0x9A, 0x00, 0x00, 0x56, 0x00,
-                     0x83, 0xC4, 0x02, 0xCB});
+  b.code(0x2000, 0, {0xB8, 0x44, 0x44, 0x8E, 0xD8, 0x6A, 41, 0x9A, 0x00, 0x00, 0x56, 0x00, 0x83, 0xC4, 0x02, 0xCB});
   b.cpu.farCall(b.regs, 0x2000, 0);
   EXPECT_EQ(b.regs.ax, 42);
   EXPECT_EQ(b.regs.dx, 0x4444);
@@ -160,49 +157,60 @@ TEST(EmulatedCpu, StrictModeFaultsOnAccessesPastTheSegmentEnd) {
   };
   const Case cases[] = {
       // mov ebx, 0xFFFF; mov ax, [ebx]
-      {"word at FFFF, 32-bit addressing", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x8B, 0x03},
+      {"word at FFFF, 32-bit addressing",
+       {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x8B, 0x03},
        "2-byte access at DS:0000FFFF passes offset FFFF (`mov ax, word ptr [ebx]` at 2000:0006)"},
       // mov ebx, 0xFFFF; mov al, [ebx+1]
-      {"byte at 10000", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x8A, 0x43, 0x01},
+      {"byte at 10000",
+       {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x8A, 0x43, 0x01},
        "1-byte access at DS:00010000 passes offset FFFF (`mov al, byte ptr [ebx + 1]` at 2000:0006)"},
       // xor ebx, ebx; mov al, [ebx-1]
-      {"offset below 0, 32-bit addressing", {0x66, 0x31, 0xDB, 0x67, 0x8A, 0x43, 0xFF},
+      {"offset below 0, 32-bit addressing",
+       {0x66, 0x31, 0xDB, 0x67, 0x8A, 0x43, 0xFF},
        "1-byte access at DS:FFFFFFFF passes offset FFFF (`mov al, byte ptr [ebx - 1]` at 2000:0003)"},
       // mov bx, 0xFFFF; mov ax, [bx]
-      {"word at FFFF, 16-bit addressing", {0xBB, 0xFF, 0xFF, 0x8B, 0x07},
+      {"word at FFFF, 16-bit addressing",
+       {0xBB, 0xFF, 0xFF, 0x8B, 0x07},
        "2-byte access at DS:FFFF passes offset FFFF (`mov ax, word ptr [bx]` at 2000:0003)"},
       // mov ebp, 0x10000; mov al, [ebp]
-      {"stack segment by EBP", {0x66, 0xBD, 0, 0, 1, 0, 0x67, 0x8A, 0x45, 0x00},
+      {"stack segment by EBP",
+       {0x66, 0xBD, 0, 0, 1, 0, 0x67, 0x8A, 0x45, 0x00},
        "1-byte access at SS:00010000 passes offset FFFF (`mov al, byte ptr [ebp]` at 2000:0006)"},
       // mov ebx, 0x10000; mov al, fs:[ebx]
-      {"segment override", {0x66, 0xBB, 0, 0, 1, 0, 0x64, 0x67, 0x8A, 0x03},
+      {"segment override",
+       {0x66, 0xBB, 0, 0, 1, 0, 0x64, 0x67, 0x8A, 0x03},
        "1-byte access at FS:00010000 passes offset FFFF (`mov al, byte ptr fs:[ebx]` at 2000:0006)"},
       // mov ebx, 0xFFFF; mov [ebx], ax
-      {"word store at FFFF", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x89, 0x03},
+      {"word store at FFFF",
+       {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0x67, 0x89, 0x03},
        "2-byte access at DS:0000FFFF passes offset FFFF (`mov word ptr [ebx], ax` at 2000:0006)"},
       // mov ebx, 0xFFFD; les bx, [ebx]: a far pointer is 4 bytes
-      {"far pointer at FFFD", {0x66, 0xBB, 0xFD, 0xFF, 0, 0, 0x67, 0xC4, 0x1B},
+      {"far pointer at FFFD",
+       {0x66, 0xBB, 0xFD, 0xFF, 0, 0, 0x67, 0xC4, 0x1B},
        "4-byte access at DS:0000FFFD passes offset FFFF (`les bx, ptr [ebx]` at 2000:0006)"},
       // mov ebx, 0xFFFF; mov al, 1; xlat
-      {"xlat", {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0xB0, 0x01, 0x67, 0xD7},
+      {"xlat",
+       {0x66, 0xBB, 0xFF, 0xFF, 0, 0, 0xB0, 0x01, 0x67, 0xD7},
        "1-byte access at DS:00010000 passes offset FFFF (`xlatb` at 2000:0008)"},
       // mov esi, 0; mov edi, 0xFFF0; mov ecx, 0x20; rep movsb (32-bit addressing)
-      {"rep movsb across FFFF", {0x66, 0xBE, 0, 0, 0, 0, 0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0x20, 0, 0, 0,
-                                 0x67, 0xF3, 0xA4},
+      {"rep movsb across FFFF",
+       {0x66, 0xBE, 0, 0, 0, 0, 0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0x20, 0, 0, 0, 0x67, 0xF3, 0xA4},
        "1-byte access at ES:00010000 passes offset FFFF (`rep movsb byte ptr es:[edi], byte ptr [esi]` at 2000:0012)"},
       // mov esi, 2; mov edi, 0x100; mov ecx, 4; std; rep movsb (32-bit addressing)
-      {"rep movsb down below 0", {0x66, 0xBE, 2, 0, 0, 0, 0x66, 0xBF, 0, 1, 0, 0, 0x66, 0xB9, 4, 0, 0, 0, 0xFD,
-                                  0x67, 0xF3, 0xA4},
+      {"rep movsb down below 0",
+       {0x66, 0xBE, 2, 0, 0, 0, 0x66, 0xBF, 0, 1, 0, 0, 0x66, 0xB9, 4, 0, 0, 0, 0xFD, 0x67, 0xF3, 0xA4},
        "1-byte access at DS:FFFFFFFF passes offset FFFF (`rep movsb byte ptr es:[edi], byte ptr [esi]` at 2000:0013)"},
       // mov di, 0xFFFB; mov cx, 3; rep stosw: the third word straddles FFFF
-      {"rep stosw from an odd offset", {0xBF, 0xFB, 0xFF, 0xB9, 3, 0, 0xF3, 0xAB},
+      {"rep stosw from an odd offset",
+       {0xBF, 0xFB, 0xFF, 0xB9, 3, 0, 0xF3, 0xAB},
        "2-byte access at ES:FFFF passes offset FFFF (`rep stosw word ptr es:[di], ax` at 2000:0006)"},
       // mov edi, 0xFFF0; mov ecx, 0x100; mov al, 0x22; repne scasb: no 22h before the end
-      {"repne scasb running past FFFF", {0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0, 1, 0, 0, 0xB0, 0x22,
-                                         0x67, 0xF2, 0xAE},
+      {"repne scasb running past FFFF",
+       {0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0, 1, 0, 0, 0xB0, 0x22, 0x67, 0xF2, 0xAE},
        "1-byte access at ES:00010000 passes offset FFFF (`repne scasb al, byte ptr es:[edi]` at 2000:000E)"},
       // bt [bx], ax: the bit offset may reach anywhere
-      {"an access the check does not model", {0x0F, 0xA3, 0x07},
+      {"an access the check does not model",
+       {0x0F, 0xA3, 0x07},
        "strict mode does not model the accesses of `bt word ptr [bx], ax` (code at 2000:0000)"},
 
       // mov eax, 0xFFFF; mov bl, [eax]
@@ -222,11 +230,13 @@ TEST(EmulatedCpu, StrictModeFaultsOnAccessesPastTheSegmentEnd) {
       // mov di, 4; mov cx, 5; std; rep stosw; cld: words at 4, 2, 0, FFFE, FFFC
       {"rep stosw down across 0", {0xBF, 4, 0, 0xB9, 5, 0, 0xFD, 0xF3, 0xAB, 0xFC}, nullptr},
       // mov esi, 0; mov edi, 0xFFF0; mov ecx, 0x10; rep movsb (32-bit addressing)
-      {"rep movsb ending at FFFF", {0x66, 0xBE, 0, 0, 0, 0, 0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0x10, 0, 0, 0,
-                                    0x67, 0xF3, 0xA4}, nullptr},
+      {"rep movsb ending at FFFF",
+       {0x66, 0xBE, 0, 0, 0, 0, 0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0x10, 0, 0, 0, 0x67, 0xF3, 0xA4},
+       nullptr},
       // mov edi, 0xFFF0; mov ecx, 0x100; mov al, 0x33; repne scasb: stops at FFF8
-      {"repne scasb stopping before FFFF", {0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0, 1, 0, 0, 0xB0, 0x33,
-                                            0x67, 0xF2, 0xAE}, nullptr},
+      {"repne scasb stopping before FFFF",
+       {0x66, 0xBF, 0xF0, 0xFF, 0, 0, 0x66, 0xB9, 0, 1, 0, 0, 0xB0, 0x33, 0x67, 0xF2, 0xAE},
+       nullptr},
       // mov edi, 0x20000; xor ecx, ecx; rep stosb: no element
       {"rep with count 0", {0x66, 0xBF, 0, 0, 2, 0, 0x66, 0x31, 0xC9, 0x67, 0xF3, 0xAA}, nullptr},
   };
@@ -263,37 +273,115 @@ TEST(DriverOnEmulatedCpu, EntriesKeepTheUpperHalvesOfTheRegisters) {
   o.strict = true;
   Host host(o);
   FarPointer fill = host.hostSlot(22);  // FillRect
-  std::vector<uint8_t> code = {
-      0xB8, 0x00, 0xB0, 0x8E, 0xD8,              // mov ax, 0xB000; mov ds, ax
-      0x66, 0xB8, 0x01, 0x00, 0xA1, 0xA1,        // mov eax, 0xA1A10001
-      0x66, 0xBB, 0x02, 0x00, 0xB2, 0xB2,        // mov ebx, 0xB2B20002
-      0x66, 0xB9, 0x03, 0x00, 0xC3, 0xC3,        // mov ecx, 0xC3C30003
-      0x66, 0xBA, 0x04, 0x00, 0xD4, 0xD4,        // mov edx, 0xD4D40004
-      0x66, 0xBE, 0x05, 0x00, 0xE5, 0xE5,        // mov esi, 0xE5E50005
-      0x66, 0xBF, 0x06, 0x00, 0xF6, 0xF6,        // mov edi, 0xF6F60006
-      0x66, 0xBD, 0x07, 0x00, 0x17, 0x17,        // mov ebp, 0x17170007
-      0x6A, 0x04, 0x6A, 0x05, 0x6A, 0x05,        // push 4; push 5; push 5
-      0x6A, 0x00, 0x6A, 0x00,                    // push 0; push 0
-      0x9A, uint8_t(fill.off), uint8_t(fill.off >> 8), uint8_t(fill.seg), uint8_t(fill.seg >> 8),
-      0x83, 0xC4, 0x0A,                          // add sp, 10
-      0x66, 0xA3, 0x00, 0x00,                    // mov [0], eax
-      0x66, 0x89, 0x1E, 0x04, 0x00,              // mov [4], ebx
-      0x66, 0x89, 0x0E, 0x08, 0x00,              // mov [8], ecx
-      0x66, 0x89, 0x16, 0x0C, 0x00,              // mov [12], edx
-      0x66, 0x89, 0x36, 0x10, 0x00,              // mov [16], esi
-      0x66, 0x89, 0x3E, 0x14, 0x00,              // mov [20], edi
-      0x66, 0x89, 0x2E, 0x18, 0x00,              // mov [24], ebp
-      0xCB};                                     // retf
+  std::vector<uint8_t> code = {0xB8,
+                               0x00,
+                               0xB0,
+                               0x8E,
+                               0xD8,  // mov ax, 0xB000; mov ds, ax
+                               0x66,
+                               0xB8,
+                               0x01,
+                               0x00,
+                               0xA1,
+                               0xA1,  // mov eax, 0xA1A10001
+                               0x66,
+                               0xBB,
+                               0x02,
+                               0x00,
+                               0xB2,
+                               0xB2,  // mov ebx, 0xB2B20002
+                               0x66,
+                               0xB9,
+                               0x03,
+                               0x00,
+                               0xC3,
+                               0xC3,  // mov ecx, 0xC3C30003
+                               0x66,
+                               0xBA,
+                               0x04,
+                               0x00,
+                               0xD4,
+                               0xD4,  // mov edx, 0xD4D40004
+                               0x66,
+                               0xBE,
+                               0x05,
+                               0x00,
+                               0xE5,
+                               0xE5,  // mov esi, 0xE5E50005
+                               0x66,
+                               0xBF,
+                               0x06,
+                               0x00,
+                               0xF6,
+                               0xF6,  // mov edi, 0xF6F60006
+                               0x66,
+                               0xBD,
+                               0x07,
+                               0x00,
+                               0x17,
+                               0x17,  // mov ebp, 0x17170007
+                               0x6A,
+                               0x04,
+                               0x6A,
+                               0x05,
+                               0x6A,
+                               0x05,  // push 4; push 5; push 5
+                               0x6A,
+                               0x00,
+                               0x6A,
+                               0x00,  // push 0; push 0
+                               0x9A,
+                               uint8_t(fill.off),
+                               uint8_t(fill.off >> 8),
+                               uint8_t(fill.seg),
+                               uint8_t(fill.seg >> 8),
+                               0x83,
+                               0xC4,
+                               0x0A,  // add sp, 10
+                               0x66,
+                               0xA3,
+                               0x00,
+                               0x00,  // mov [0], eax
+                               0x66,
+                               0x89,
+                               0x1E,
+                               0x04,
+                               0x00,  // mov [4], ebx
+                               0x66,
+                               0x89,
+                               0x0E,
+                               0x08,
+                               0x00,  // mov [8], ecx
+                               0x66,
+                               0x89,
+                               0x16,
+                               0x0C,
+                               0x00,  // mov [12], edx
+                               0x66,
+                               0x89,
+                               0x36,
+                               0x10,
+                               0x00,  // mov [16], esi
+                               0x66,
+                               0x89,
+                               0x3E,
+                               0x14,
+                               0x00,  // mov [20], edi
+                               0x66,
+                               0x89,
+                               0x2E,
+                               0x18,
+                               0x00,   // mov [24], ebp
+                               0xCB};  // retf
   host.mem().write(linear(0xA000, 0), code);
   Regs r = host.callRegs();
   r.fs = 0x1234;
   r.gs = 0x5678;
   host.cpu().farCall(r, 0xA000, 0);
-  const uint32_t expected[7] = {0xA1A10001, 0xB2B20002, 0xC3C30003, 0xD4D40004,
-                                0xE5E50005, 0xF6F60006, 0x17170007};
+  const uint32_t expected[7] = {0xA1A10001, 0xB2B20002, 0xC3C30003, 0xD4D40004, 0xE5E50005, 0xF6F60006, 0x17170007};
   for (unsigned i = 0; i < 7; ++i) {
-    uint32_t v = host.mem().rd16(0xB000, uint16_t(4 * i)) |
-                 uint32_t(host.mem().rd16(0xB000, uint16_t(4 * i + 2))) << 16;
+    uint32_t v = host.mem().rd16(0xB000, uint16_t(4 * i)) | uint32_t(host.mem().rd16(0xB000, uint16_t(4 * i + 2)))
+                                                                << 16;
     EXPECT_EQ(v, expected[i]) << "register " << i;
   }
   EXPECT_EQ(r.fs, 0x1234);
@@ -368,13 +456,24 @@ TEST_F(DriverFileTest, ARunawayEntryQueryEndsInACpuError) {
   };
   const uint16_t loop = uint16_t(stub + 2);
   const Case cases[] = {
-      {"an endless loop, no instruction budget", stub, {0xEB, 0xFE}, 0, milliseconds(20),
+      {"an endless loop, no instruction budget",
+       stub,
+       {0xEB, 0xFE},
+       0,
+       milliseconds(20),
        "did not return within its time budget of 20 ms"},
-      {"an endless loop, no time budget", stub, {0xEB, 0xFE}, 1'000'000, microseconds(0),
+      {"an endless loop, no time budget",
+       stub,
+       {0xEB, 0xFE},
+       1'000'000,
+       microseconds(0),
        "did not return within its budget of 1000000 instructions"},
       // After the push: mov byte cs:[loop], 0x2E (its own first byte, unchanged); jmp loop
-      {"a loop that rewrites its own code, the usual budgets", loop,
-       {0x2E, 0xC6, 0x06, uint8_t(loop), uint8_t(loop >> 8), 0x2E, 0xEB, 0xF8}, 200'000'000, std::chrono::seconds(5),
+      {"a loop that rewrites its own code, the usual budgets",
+       loop,
+       {0x2E, 0xC6, 0x06, uint8_t(loop), uint8_t(loop >> 8), 0x2E, 0xEB, 0xF8},
+       200'000'000,
+       std::chrono::seconds(5),
        "after 4096 code translations"},
   };
   std::vector<uint8_t> original = builtinDriverFile();
@@ -422,8 +521,7 @@ TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
     for (unsigned i = 0; i < 7; ++i)
       host.mem().wrFar(table.seg, uint16_t(table.off + 4 * i), FarPointer{uint16_t(0x100 + i), 0x0040});
     ASSERT_FALSE(host.callBind(table).carry()) << cpuKindName(kind);
-    std::vector<uint8_t> seg(host.mem().data() + linear(0x3000, 0),
-                             host.mem().data() + linear(0x3000, 0) + 0x10000);
+    std::vector<uint8_t> seg(host.mem().data() + linear(0x3000, 0), host.mem().data() + linear(0x3000, 0) + 0x10000);
     results.push_back(seg);
   }
   EXPECT_EQ(results[0], results[1]);
@@ -454,8 +552,7 @@ TEST(BothCpus, AReturnAddressAcrossTheStackSegmentEnd) {
         EXPECT_EQ(std::count(host.pageBytes(0).begin(), host.pageBytes(0).end(), 0), 64000);
       } catch (const CpuError& e) {
         EXPECT_TRUE(refused) << e.what();
-        EXPECT_NE(std::string(e.what()).find("straddles the end of the stack segment"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find("straddles the end of the stack segment"), std::string::npos) << e.what();
         EXPECT_EQ(std::count(host.pageBytes(0).begin(), host.pageBytes(0).end(), 5), 64000);
       }
       host.callRegs() = usual;

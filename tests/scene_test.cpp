@@ -1,6 +1,8 @@
 // The demo scene and the soak on every CPU: the same screen, DAC and soak
 // checksum as the native CPU's, every block given back, and the driver's own
 // stack deep enough for the interrupts that arrive while it runs under DOS.
+#include "scene/scene.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 
 #include "driver/frame/layout.h"
 #include "fixture.h"
-#include "scene/scene.h"
 #include "tools/demo.h"
 
 namespace vga13::test {

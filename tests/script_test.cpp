@@ -1,5 +1,7 @@
 // Scripts of driver calls: what each command does, the line a call prints,
 // how numbers and addresses are read, and how a bad line stops the run.
+#include "tools/script.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "host/host.h"
 #include "temp_dir.h"
 #include "tools/png.h"
-#include "tools/script.h"
 
 namespace vga13 {
 namespace {
@@ -122,11 +123,12 @@ TEST_F(ScriptTest, CallLineShowsTheRegistersAfterTheCall) {
 
 TEST_P(ScriptCallTest, EachCallPrintsOneLine) {
   host.callRegs().dx = 0x1234;
-  std::string out = run("poke 0x2000:0x0141 0x5A\n"  // page 0, pixel (1, 1)
-                        "current 0\n"
-                        "call GetPixel 1 1\n"
-                        "call ZeroQuery\n"
-                        "call GetPixel 0 0\n");
+  std::string out =
+      run("poke 0x2000:0x0141 0x5A\n"  // page 0, pixel (1, 1)
+          "current 0\n"
+          "call GetPixel 1 1\n"
+          "call ZeroQuery\n"
+          "call GetPixel 0 0\n");
   EXPECT_EQ(out,
             "GetPixel AX=005A DX=1234 CF=0\n"
             "ZeroQuery AX=0000 DX=0000 CF=0\n"
@@ -162,9 +164,8 @@ TEST_P(ScriptCallTest, NegativeArgumentsReachTheDriverAsTwosComplement) {
 
 TEST_F(ScriptTest, NumbersInEveryForm) {
   const std::pair<const char*, uint16_t> good[] = {
-      {"0", 0},          {"65535", 0xFFFF},  {"00017", 17},     {"-1", 0xFFFF},
-      {"-32768", 0x8000}, {"-0", 0},         {"0x0", 0},        {"0xffff", 0xFFFF},
-      {"0XAbC", 0xABC},  {"0x0001", 1},
+      {"0", 0},  {"65535", 0xFFFF}, {"00017", 17},      {"-1", 0xFFFF},   {"-32768", 0x8000},
+      {"-0", 0}, {"0x0", 0},        {"0xffff", 0xFFFF}, {"0XAbC", 0xABC}, {"0x0001", 1},
   };
   for (const auto& [text, value] : good) {
     SCOPED_TRACE(text);
@@ -172,12 +173,18 @@ TEST_F(ScriptTest, NumbersInEveryForm) {
     EXPECT_EQ(host.mem().rd16(0xA000, 0), value);
   }
   const std::pair<const char*, const char*> bad[] = {
-      {"65536", "does not fit in 16 bits"}, {"0x10000", "does not fit in 16 bits"},
-      {"-32769", "does not fit in 16 bits"}, {"99999999999", "does not fit in 16 bits"},
-      {"12a", "bad number '12a'"},          {"0x", "bad number '0x'"},
-      {"-", "bad number '-'"},              {"+1", "bad number '+1'"},
-      {"1.5", "bad number '1.5'"},          {"0xG1", "bad number '0xG1'"},
-      {"--1", "bad number '--1'"},          {"0b101", "bad number '0b101'"},
+      {"65536", "does not fit in 16 bits"},
+      {"0x10000", "does not fit in 16 bits"},
+      {"-32769", "does not fit in 16 bits"},
+      {"99999999999", "does not fit in 16 bits"},
+      {"12a", "bad number '12a'"},
+      {"0x", "bad number '0x'"},
+      {"-", "bad number '-'"},
+      {"+1", "bad number '+1'"},
+      {"1.5", "bad number '1.5'"},
+      {"0xG1", "bad number '0xG1'"},
+      {"--1", "bad number '--1'"},
+      {"0b101", "bad number '0b101'"},
   };
   for (const auto& [text, message] : bad) {
     SCOPED_TRACE(text);
@@ -188,15 +195,16 @@ TEST_F(ScriptTest, NumbersInEveryForm) {
 }
 
 TEST_F(ScriptTest, CommentsBlankLinesAndLineEndings) {
-  std::string out = run("# a whole-line comment\n"
-                        "\n"
-                        "   \t  \n"
-                        "poke 0xA000:0 1 2 # trailing comment 3 4\n"
-                        "poke 0xA000:2 3#no space before it\r\n"
-                        "\tpoke   0xA000:3\t4   \r\n"
-                        "call ZeroQuery # comment after a call\n"
-                        "#call NoOp19\n"
-                        "poke 0xA000:4 5");  // no newline at the end
+  std::string out =
+      run("# a whole-line comment\n"
+          "\n"
+          "   \t  \n"
+          "poke 0xA000:0 1 2 # trailing comment 3 4\n"
+          "poke 0xA000:2 3#no space before it\r\n"
+          "\tpoke   0xA000:3\t4   \r\n"
+          "call ZeroQuery # comment after a call\n"
+          "#call NoOp19\n"
+          "poke 0xA000:4 5");  // no newline at the end
   EXPECT_EQ(bytes(0xA000, 0, 6), (Bytes{1, 2, 3, 4, 5, 0}));
   EXPECT_EQ(out, "ZeroQuery AX=0000 DX=0000 CF=0\n");
 }
@@ -273,8 +281,7 @@ TEST_F(ScriptTest, BadLinesStopTheRunNamingTheirLine) {
     const std::string script = std::string("# before\n") +
                                "poke 0xD000:0 0xA5\n"
                                "\n" +
-                               c.line + "\n" +
-                               "poke 0xD000:1 0x5A\n";
+                               c.line + "\n" + "poke 0xD000:1 0x5A\n";
     ScriptError e = fail(script);
     EXPECT_EQ(e.line, 4u);
     const std::string what = e.what();

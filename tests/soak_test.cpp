@@ -1,12 +1,13 @@
 // The random-operation soak, pinned by its CRC-32 on every CPU, and the
 // lockstep comparison that names the first operation where CPUs part.
+#include "tools/soak.h"
+
 #include <gtest/gtest.h>
 
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
 #include "scene/scene.h"
 #include "temp_dir.h"
-#include "tools/soak.h"
 
 namespace vga13 {
 namespace {

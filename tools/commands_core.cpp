@@ -20,9 +20,7 @@ void addHostOptions(CLI::App& command, HostOptions& options) {
   command
       .add_option_function<std::string>(
           "--cpu",
-          [&options](const std::string& name) {
-            options.cpu = name == "real16" ? CpuKind::Real16 : CpuKind::Native;
-          },
+          [&options](const std::string& name) { options.cpu = name == "real16" ? CpuKind::Real16 : CpuKind::Native; },
           "the CPU that runs the driver: native (this machine's) or real16 (the driver file on an "
           "emulated 16-bit CPU); default native")
       ->check(CLI::IsMember({"native", "real16"}))
@@ -66,10 +64,10 @@ void addDemoCommand(CLI::App& app) {
   auto a = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand("demo", "render the demo scene as a PNG, or its batch files");
   addHostOptions(*cmd, a->host);
-  CLI::Option* batch = cmd->add_option(
-      "--batch", a->batch,
-      "render the scene and run the soak, writing SCREEN.BIN, DAC.BIN and SOAK.TXT in DIR as the DOS "
-      "program's batch mode does");
+  CLI::Option* batch =
+      cmd->add_option("--batch", a->batch,
+                      "render the scene and run the soak, writing SCREEN.BIN, DAC.BIN and SOAK.TXT in DIR as the DOS "
+                      "program's batch mode does");
   batch->type_name("DIR");
   cmd->add_option("OUT", a->out, "the PNG to write (default demo.png)")->excludes(batch);
   cmd->callback([a] {
@@ -97,8 +95,8 @@ void addSoakCommand(CLI::App& app) {
       "soak", "run N operations of the random soak and print its CRC-32, or compare every CPU in lockstep");
   addHostOptions(*cmd, a->host);
   cmd->add_option("N", a->ops, "the number of operations")->required();
-  CLI::Option* compare = cmd->add_flag("--compare", a->compare,
-                                       "run on every CPU in lockstep and name the first operation that differs");
+  CLI::Option* compare =
+      cmd->add_flag("--compare", a->compare, "run on every CPU in lockstep and name the first operation that differs");
   cmd->add_flag("--native-only", a->nativeOnly, "with --compare, leave the emulated CPU out")->needs(compare);
   cmd->add_option("--seed", a->seed, "the soak's seed (decimal or 0x hexadecimal)")->type_name("S");
   cmd->callback([a] {
@@ -152,8 +150,8 @@ void addFontCommand(CLI::App& app) {
     requireInput(a->in);
     DriverFont font = convertFontFile(a->in);
     writeFile(a->out, font.bytes);
-    std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", "
-              << font.mapped << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";
+    std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", " << font.mapped
+              << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";
   });
 }
 

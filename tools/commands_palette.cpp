@@ -40,8 +40,9 @@ void addPaletteCommand(CLI::App& app) {
   convert->add_option("OUT", c->out, "the palette to write")->required();
   addFormatOption(*convert, "--from", c->from,
                   "the format of IN (default: from its extension, or for .pal and other names its content)");
-  addFormatOption(*convert, "--to", c->to, "the format of OUT (default: from its extension; .pal is jasc, "
-                                           "names without a known extension vga)");
+  addFormatOption(*convert, "--to", c->to,
+                  "the format of OUT (default: from its extension; .pal is jasc, "
+                  "names without a known extension vga)");
   convert->callback([c] {
     const PaletteFormat to = paletteFormatForWriting(c->out, formatOf(c->to));
     const Palette p = readPalette(c->in, formatOf(c->from));

@@ -27,8 +27,7 @@ using Bitmap = std::vector<uint8_t>;
 [[noreturn]] void fail(const std::string& name, const std::string& what) { throw FontError(name + ": " + what); }
 
 void checkSize(const std::string& name, unsigned width, unsigned height) {
-  if (width == 0 || width > layout::kMaxWidth)
-    fail(name, "glyph width " + std::to_string(width) + " is not 1..24");
+  if (width == 0 || width > layout::kMaxWidth) fail(name, "glyph width " + std::to_string(width) + " is not 1..24");
   if (height == 0) fail(name, "glyph height is 0");
   if (height > 255) fail(name, "glyph height " + std::to_string(height) + " is more than 255");
 }
@@ -76,8 +75,8 @@ Bitmap psfGlyph(std::span<const uint8_t> glyphs, unsigned i, unsigned width, uns
 
 // Picks each code's glyph: through the Unicode table (code k is the first
 // glyph that lists U+k on its own), or glyph k without one.
-DriverFont psfCodes(const std::string& name, std::span<const uint8_t> glyphData, unsigned count,
-                    unsigned width, unsigned height, const std::vector<std::vector<uint32_t>>* table) {
+DriverFont psfCodes(const std::string& name, std::span<const uint8_t> glyphData, unsigned count, unsigned width,
+                    unsigned height, const std::vector<std::vector<uint32_t>>* table) {
   std::vector<std::optional<Bitmap>> codes(layout::kCodes);
   if (!table) {
     for (unsigned k = 0; k < layout::kCodes && k < count; ++k) codes[k] = psfGlyph(glyphData, k, width, height);
@@ -102,8 +101,8 @@ DriverFont readPsf1(std::span<const uint8_t> d, const std::string& name) {
   checkSize(name, 8, height);
   const size_t glyphEnd = 4 + size_t(count) * height;
   if (d.size() < glyphEnd)
-    fail(name, "file ends inside the glyph data (" + std::to_string(count) + " glyphs of " +
-                   std::to_string(height) + " bytes " + sizeText(glyphEnd, d.size()) + ")");
+    fail(name, "file ends inside the glyph data (" + std::to_string(count) + " glyphs of " + std::to_string(height) +
+                   " bytes " + sizeText(glyphEnd, d.size()) + ")");
   std::span<const uint8_t> glyphs = d.subspan(4, glyphEnd - 4);
   if (!(mode & 6)) return psfCodes(name, glyphs, count, 8, height, nullptr);
   // Unicode table: per glyph, 16-bit code points up to 0xFFFF; from a
@@ -139,8 +138,8 @@ DriverFont readPsf2(std::span<const uint8_t> d, const std::string& name) {
   // 64-bit: header size and glyph data may come to more than a 32-bit size_t.
   const uint64_t glyphEnd = uint64_t(headerSize) + uint64_t(count) * charSize;
   if (d.size() < glyphEnd)
-    fail(name, "file ends inside the glyph data (" + std::to_string(count) + " glyphs of " +
-                   std::to_string(charSize) + " bytes " + sizeText(glyphEnd, d.size()) + ")");
+    fail(name, "file ends inside the glyph data (" + std::to_string(count) + " glyphs of " + std::to_string(charSize) +
+                   " bytes " + sizeText(glyphEnd, d.size()) + ")");
   std::span<const uint8_t> glyphs = d.subspan(headerSize, size_t(glyphEnd - headerSize));
   if (!(flags & 1)) return psfCodes(name, glyphs, count, width, height, nullptr);
   // Unicode table: per glyph, UTF-8 characters up to a byte 0xFF; from a
@@ -162,8 +161,7 @@ DriverFont readPsf2(std::span<const uint8_t> d, const std::string& name) {
         continue;
       }
       unsigned len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-      if (len == 0 || at + len > d.size())
-        fail(name, "bad UTF-8 in the Unicode table at byte " + std::to_string(at));
+      if (len == 0 || at + len > d.size()) fail(name, "bad UTF-8 in the Unicode table at byte " + std::to_string(at));
       uint32_t u = len == 1 ? b : b & (0x7F >> len);
       for (unsigned i = 1; i < len; ++i) {
         if ((d[at + i] & 0xC0) != 0x80) fail(name, "bad UTF-8 in the Unicode table at byte " + std::to_string(at));
@@ -180,8 +178,7 @@ DriverFont readPsf2(std::span<const uint8_t> d, const std::string& name) {
 
 class BdfReader {
  public:
-  BdfReader(std::span<const uint8_t> d, const std::string& name)
-      : in_(std::string(d.begin(), d.end())), name_(name) {}
+  BdfReader(std::span<const uint8_t> d, const std::string& name) : in_(std::string(d.begin(), d.end())), name_(name) {}
 
   DriverFont read() {
     std::vector<std::string> w = next();
@@ -246,14 +243,13 @@ class BdfReader {
   static constexpr Range kOffsets{-32768, 32767}, kSizes{0, 32767};
   int64_t ranged(const std::string& s, Range r, const std::string& what) {
     const int64_t v = number(s);
-    if (v < r.lo || v > r.hi)
-      bad(what + " " + s + " is not " + std::to_string(r.lo) + ".." + std::to_string(r.hi));
+    if (v < r.lo || v > r.hi) bad(what + " " + s + " is not " + std::to_string(r.lo) + ".." + std::to_string(r.hi));
     return v;
   }
 
   // One glyph, from STARTCHAR (already read) to ENDCHAR.
-  void readChar(const std::string& charName, std::vector<std::optional<Bitmap>>& codes, int64_t fbbW,
-                int64_t fbbH, int64_t fbbX, int64_t fbbY) {
+  void readChar(const std::string& charName, std::vector<std::optional<Bitmap>>& codes, int64_t fbbW, int64_t fbbH,
+                int64_t fbbX, int64_t fbbY) {
     const std::string what = "glyph '" + charName + "'";
     std::optional<int64_t> encoding;
     bool haveBox = false;
@@ -286,8 +282,7 @@ class BdfReader {
             bad(what + " has " + std::to_string(r) + " bitmap rows, its BBX height is " + std::to_string(h));
           if (row.size() != 1 || row[0].size() < hexDigits || row[0].size() % 2 ||
               row[0].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            bad(what + ": bitmap row " + std::to_string(r) + " is not " + std::to_string(hexDigits) +
-                " hex digits");
+            bad(what + ": bitmap row " + std::to_string(r) + " is not " + std::to_string(hexDigits) + " hex digits");
           for (int64_t c = 0; c < w; ++c) {
             int digit = std::stoi(row[0].substr(size_t(c / 4), 1), nullptr, 16);
             if (digit >> (3 - c % 4) & 1) {
@@ -297,7 +292,8 @@ class BdfReader {
           }
         }
         std::vector<std::string> end = next();
-        if (end.empty() || end[0] != "ENDCHAR") bad(what + " has more bitmap rows than its BBX height " + std::to_string(h));
+        if (end.empty() || end[0] != "ENDCHAR")
+          bad(what + " has more bitmap rows than its BBX height " + std::to_string(h));
         if (*encoding >= 0 && *encoding < int64_t(layout::kCodes) && !codes[size_t(*encoding)])
           codes[size_t(*encoding)] = std::move(b);
         return;
@@ -318,8 +314,7 @@ DriverFont convertFont(std::span<const uint8_t> d, const std::string& name) {
   if (d.size() >= 2 && d[0] == 0x36 && d[1] == 0x04) return readPsf1(d, name);
   if (d.size() >= 4 && le32(d, 0) == 0x864AB572u) return readPsf2(d, name);
   static const std::string kBdf = "STARTFONT";
-  if (d.size() >= kBdf.size() && std::equal(kBdf.begin(), kBdf.end(), d.begin()))
-    return BdfReader(d, name).read();
+  if (d.size() >= kBdf.size() && std::equal(kBdf.begin(), kBdf.end(), d.begin())) return BdfReader(d, name).read();
   if (d.empty()) fail(name, "the file is empty");
   fail(name, "not a PSF (version 1 or 2) or BDF font");
 }

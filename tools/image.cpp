@@ -14,9 +14,7 @@
 namespace vga13 {
 namespace {
 
-[[noreturn]] void bad(const std::string& path, const std::string& what) {
-  throw InputError("'" + path + "': " + what);
-}
+[[noreturn]] void bad(const std::string& path, const std::string& what) { throw InputError("'" + path + "': " + what); }
 
 void checkSize(const std::string& path, unsigned w, unsigned h) {
   if (w == 0 || h == 0) bad(path, "the image has no pixels");

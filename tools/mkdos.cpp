@@ -52,9 +52,8 @@ void writeInclude(const char* out) {
        "%assign VGA13_SLOT_HostSlot4 4\n"
        "%assign VGA13_SLOT_HostSlot5 5\n"
        "%assign VGA13_SLOT_HostSlot6 6\n\n";
-#define VGA13_INC_SLOT(slot, name, words, kind)                                          \
-  o << "%assign VGA13_SLOT_" #name " " << slot << "\n%assign VGA13_WORDS_" #name " " << words \
-    << "\n";
+#define VGA13_INC_SLOT(slot, name, words, kind) \
+  o << "%assign VGA13_SLOT_" #name " " << slot << "\n%assign VGA13_WORDS_" #name " " << words << "\n";
   VGA13_SLOT_ENTRIES(VGA13_INC_SLOT)
 #undef VGA13_INC_SLOT
 #define VGA13_INC_DATA(slot, name) o << "%assign VGA13_SLOT_" #name " " << slot << "\n";

@@ -40,8 +40,7 @@ constexpr const char* kNames[] = {"vga", "rgb", "jasc", "gpl", "act", "png", "im
 // characters.
 std::string quoted(std::string_view s) {
   std::string out = "'";
-  for (size_t i = 0; i < s.size() && i < 24; ++i)
-    out += std::isprint(static_cast<unsigned char>(s[i])) ? s[i] : '?';
+  for (size_t i = 0; i < s.size() && i < 24; ++i) out += std::isprint(static_cast<unsigned char>(s[i])) ? s[i] : '?';
   return out + (s.size() > 24 ? "...'" : "'");
 }
 
@@ -97,7 +96,7 @@ PaletteFormat detect(const std::string& path, const std::vector<uint8_t>& bytes)
   if (startsWith(bytes, "RIFF") && startsWith(bytes, "PAL ", 8)) return PaletteFormat::Riff;
   if (bytes.size() == 768)
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b <= 63; }) ? PaletteFormat::Vga
-                                                                                        : PaletteFormat::Rgb;
+                                                                                      : PaletteFormat::Rgb;
   badFile(path, "not a palette vga13 knows (" + std::to_string(bytes.size()) +
                     " bytes): expected JASC-PAL or GIMP Palette text, a RIFF PAL file, or 768 bytes of "
                     "R G B (vga or rgb); --from names the format");
@@ -142,13 +141,15 @@ unsigned decimal(const std::string& path, size_t line, std::string_view word, un
   for (char c : word) {
     v = v * 10 + unsigned(c - '0');
     if (v > limit)
-      badLine(path, line, std::string(what) + " " + std::string(word.substr(0, 24)) + " is above " + std::to_string(limit));
+      badLine(path, line,
+              std::string(what) + " " + std::string(word.substr(0, 24)) + " is above " + std::to_string(limit));
   }
   return unsigned(v);
 }
 
 void addColour(Palette& p, const std::string& path, const Line& line) {
-  for (size_t i = 0; i < 3; ++i) p.rgb.push_back(uint8_t(decimal(path, line.number, line.words[i], 255, "colour value")));
+  for (size_t i = 0; i < 3; ++i)
+    p.rgb.push_back(uint8_t(decimal(path, line.number, line.words[i], 255, "colour value")));
 }
 
 Palette readJasc(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -170,13 +171,13 @@ Palette readJasc(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (line.words.empty()) continue;
     if (p.size() == count)
       badLine(path, line.number, "a colour line past the " + std::to_string(count) + " the count on line 3 gives");
-    if (line.words.size() != 3)
-      badLine(path, line.number, "expected three numbers R G B, found " + quoted(line.text));
+    if (line.words.size() != 3) badLine(path, line.number, "expected three numbers R G B, found " + quoted(line.text));
     addColour(p, path, line);
   }
   if (p.size() != count)
-    badLine(path, 3, "the count is " + std::to_string(count) + " but " + std::to_string(p.size()) +
-                         (p.size() == 1 ? " colour line follows" : " colour lines follow"));
+    badLine(path, 3,
+            "the count is " + std::to_string(count) + " but " + std::to_string(p.size()) +
+                (p.size() == 1 ? " colour line follows" : " colour lines follow"));
   return p;
 }
 
@@ -201,8 +202,7 @@ Palette readGpl(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Checks that the file is `size` bytes long.
 void expectSize(const std::string& path, const std::vector<uint8_t>& bytes, size_t size, const char* what) {
-  if (bytes.size() < size)
-    badByte(path, bytes.size(), std::string("the file ends early: ") + what);
+  if (bytes.size() < size) badByte(path, bytes.size(), std::string("the file ends early: ") + what);
   if (bytes.size() > size) badByte(path, size, std::string("the file goes on: ") + what);
 }
 
@@ -220,7 +220,9 @@ Palette readRaw(const std::string& path, const std::vector<uint8_t>& bytes, bool
 
 unsigned be16(const std::vector<uint8_t>& b, size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; }
 unsigned le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | unsigned(b[at + 1]) << 8; }
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16; }
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16;
+}
 
 Palette readAct(const std::string& path, const std::vector<uint8_t>& bytes) {
   const char* sizes = "an act palette is 768 bytes, or 772 with a colour count";
@@ -245,7 +247,8 @@ Palette readRiff(const std::string& path, const std::vector<uint8_t>& bytes) {
   size_t at = 12;
   while (at + 8 <= riffEnd) {
     const uint64_t size = le32(bytes, at + 4);
-    if (at + 8 + size > riffEnd) badByte(path, at + 4, "the chunk of " + std::to_string(size) + " bytes passes the RIFF's end");
+    if (at + 8 + size > riffEnd)
+      badByte(path, at + 4, "the chunk of " + std::to_string(size) + " bytes passes the RIFF's end");
     if (!startsWith(bytes, "data", at)) {
       at += 8 + size + (size & 1);
       continue;
@@ -261,8 +264,9 @@ Palette readRiff(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (count == 0) badByte(path, data + 2, "the colour count is 0");
     if (count > 256) badByte(path, data + 2, "the colour count " + std::to_string(count) + " is above 256");
     if (4 + 4 * uint64_t(count) > size)
-      badByte(path, data + 2, "the count is " + std::to_string(count) + " but the data chunk has room for " +
-                                  std::to_string((size - 4) / 4) + " colours");
+      badByte(path, data + 2,
+              "the count is " + std::to_string(count) + " but the data chunk has room for " +
+                  std::to_string((size - 4) / 4) + " colours");
     Palette p;
     for (unsigned i = 0; i < count; ++i)
       p.rgb.insert(p.rgb.end(), bytes.begin() + std::ptrdiff_t(data + 4 + 4 * i),
@@ -305,8 +309,7 @@ Palette readImagePalette(const std::string& path, PaletteFormat format) {
       badByte(path, 0, "not a PNG (no PNG signature)");
   }
   const Image img = readImage(path);
-  if (!img.indexed)
-    badFile(path, "the " + img.format + " image has no palette (its pixels are colours, not indices)");
+  if (!img.indexed) badFile(path, "the " + img.format + " image has no palette (its pixels are colours, not indices)");
   if (img.colours() == 0) badFile(path, "the " + img.format + " image's palette is empty");
   Palette p{img.palette};
   // SDL_image hands a GIF's colours over as 256, the rest of its table
@@ -348,8 +351,7 @@ std::vector<uint8_t> encode(const std::string& path, const Palette& p, PaletteFo
       for (uint8_t& v : out) v = to6(v);
       return out;
     }
-    case PaletteFormat::Rgb:
-      return full(p);
+    case PaletteFormat::Rgb: return full(p);
     case PaletteFormat::Act: {
       std::vector<uint8_t> out = full(p);
       if (p.size() < 256) out.insert(out.end(), {0, uint8_t(p.size()), 0xFF, 0xFF});  // no transparent colour
@@ -374,12 +376,12 @@ std::vector<uint8_t> encode(const std::string& path, const Palette& p, PaletteFo
       out.insert(out.end(), {'P', 'A', 'L', ' ', 'd', 'a', 't', 'a'});
       put32(data);
       out.insert(out.end(), {0x00, 0x03, uint8_t(p.size()), uint8_t(p.size() >> 8)});
-      for (size_t i = 0; i < p.size(); ++i) out.insert(out.end(), {p.rgb[3 * i], p.rgb[3 * i + 1], p.rgb[3 * i + 2], 0});
+      for (size_t i = 0; i < p.size(); ++i)
+        out.insert(out.end(), {p.rgb[3 * i], p.rgb[3 * i + 1], p.rgb[3 * i + 2], 0});
       return out;
     }
     case PaletteFormat::Png:
-    case PaletteFormat::Image:
-      break;
+    case PaletteFormat::Image: break;
   }
   return std::vector<uint8_t>(text.begin(), text.end());
 }

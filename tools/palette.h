@@ -56,8 +56,7 @@ size_t writtenColours(PaletteFormat format, const Palette& palette);
 // Writes a palette; without a format the extension decides (.pal: JASC-PAL;
 // other names: vga). Throws WriteError; UsageError for a format that can
 // only be read.
-void writePalette(const std::string& path, const Palette& palette,
-                  std::optional<PaletteFormat> format = std::nullopt);
+void writePalette(const std::string& path, const Palette& palette, std::optional<PaletteFormat> format = std::nullopt);
 
 // Writes a 16x16 swatch of the palette as an indexed PNG whose palette is
 // the palette itself: colour i fills the cell in row i/16, column i%16,

@@ -84,8 +84,7 @@ void writeRgbPng(const std::string& path, unsigned width, unsigned height, std::
   writePngFile(path, width, height, PNG_COLOR_TYPE_RGB, rgb, {}, {});
 }
 
-void writePagePng(const std::string& path, std::span<const uint8_t> page,
-                  const std::array<uint8_t, 768>& dac) {
+void writePagePng(const std::string& path, std::span<const uint8_t> page, const std::array<uint8_t, 768>& dac) {
   if (page.size() != 64000) throw PngError("a page is 64000 bytes");
   uint8_t colours[768];
   for (int i = 0; i < 768; ++i) colours[i] = scaleIntensity(dac[i]);

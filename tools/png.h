@@ -19,8 +19,7 @@ struct PngError : std::runtime_error {
 // Writes a 320x200 page as an 8-bit indexed PNG whose palette is the given
 // 6-bit DAC palette, each intensity v scaled to 8 bits as v*255/63, rounded
 // (scaleIntensity, host/frame.h).
-void writePagePng(const std::string& path, std::span<const uint8_t> page,
-                  const std::array<uint8_t, 768>& dacPalette);
+void writePagePng(const std::string& path, std::span<const uint8_t> page, const std::array<uint8_t, 768>& dacPalette);
 
 // Writes an 8-bit indexed PNG of any size: pixels row-major, the palette as
 // 8-bit RGB triples (1..256 of them), and alpha for its first entries

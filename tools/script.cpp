@@ -67,8 +67,7 @@ uint16_t number(const std::string& s) {
 uint8_t byteValue(const std::string& s) {
   uint16_t v = number(s);
   bool negative = !s.empty() && s[0] == '-';
-  if (negative ? v < 0xFF80 && v != 0 : v > 0xFF)
-    throw BadLine("byte value '" + s + "' is out of range");
+  if (negative ? v < 0xFF80 && v != 0 : v > 0xFF) throw BadLine("byte value '" + s + "' is out of range");
   return uint8_t(v);
 }
 
@@ -85,8 +84,7 @@ FarPointer address(const std::string& s) {
 uint32_t checkedRange(const FarPointer& at, uint32_t count) {
   uint32_t lin = at.linear();
   if (count > AddressSpace::size() - lin)
-    throw BadLine("range of " + std::to_string(count) + " bytes at " + toString(at) +
-                  " leaves the address space");
+    throw BadLine("range of " + std::to_string(count) + " bytes at " + toString(at) + " leaves the address space");
   return lin;
 }
 
@@ -161,8 +159,7 @@ void ScriptRunner::runLine(const std::string& line) {
     expectCount(w, 3, "load SEG:OFF FILE");
     FarPointer at = address(w[1]);
     std::vector<uint8_t> bytes = readFile(resolve(w[2]));
-    if (bytes.size() > AddressSpace::size())
-      throw BadLine("'" + w[2] + "' is larger than the address space");
+    if (bytes.size() > AddressSpace::size()) throw BadLine("'" + w[2] + "' is larger than the address space");
     mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
   } else if (cmd == "call") {
     if (w.size() < 2) throw BadLine("wrong number of arguments; usage: call ENTRY ARG...");
@@ -179,12 +176,10 @@ void ScriptRunner::runLine(const std::string& line) {
       }
     }
     if (args.size() != d->words)
-      throw BadLine(std::string(d->name) + " takes " + std::to_string(d->words) +
-                    " argument words, got " + std::to_string(args.size()) +
-                    " (an address counts as two)");
+      throw BadLine(std::string(d->name) + " takes " + std::to_string(d->words) + " argument words, got " +
+                    std::to_string(args.size()) + " (an address counts as two)");
     CallResult r = host_.callSlot(d->slot, args);
-    out_ << d->name << " AX=" << hex4(r.ax()) << " DX=" << hex4(r.dx())
-         << " CF=" << (r.carry() ? 1 : 0) << "\n";
+    out_ << d->name << " AX=" << hex4(r.ax()) << " DX=" << hex4(r.dx()) << " CF=" << (r.carry() ? 1 : 0) << "\n";
   } else if (cmd == "dump") {
     expectCount(w, 4, "dump SEG:OFF COUNT FILE");
     FarPointer at = address(w[1]);

@@ -12,9 +12,7 @@
 namespace vga13 {
 namespace {
 
-uint32_t crcBytes(uint32_t crc, const uint8_t* p, size_t n) {
-  return uint32_t(crc32(crc, p, uInt(n)));
-}
+uint32_t crcBytes(uint32_t crc, const uint8_t* p, size_t n) { return uint32_t(crc32(crc, p, uInt(n))); }
 
 uint32_t crcWord(uint32_t crc, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};

@@ -24,9 +24,9 @@ struct SoakVariant {
 std::vector<SoakVariant> soakVariants(bool withEmulated);
 
 struct SoakComparison {
-  std::vector<uint32_t> crcs;           // one per variant, when all agreed
+  std::vector<uint32_t> crcs;              // one per variant, when all agreed
   std::optional<uint32_t> firstDiffering;  // the operation after which they differ
-  std::string what;                     // what differs, and where
+  std::string what;                        // what differs, and where
 };
 // Runs the variants in lockstep, comparing every operation's answer, the
 // four page buffers and the DAC after it.

@@ -425,10 +425,8 @@ std::string sheetIndexText(const Sheet& sheet, const std::string& imageName) {
   o << "# cell column row offset bytes opaque (offset - and bytes 0: an empty cell, no record)\n";
   for (const SheetCell& c : sheet.cells) {
     o << c.number << ' ' << c.column << ' ' << c.row << ' ';
-    if (c.empty)
-      o << "- 0 0\n";
-    else
-      o << c.offset << ' ' << c.size << ' ' << c.opaque << '\n';
+    if (c.empty) o << "- 0 0\n";
+    else o << c.offset << ' ' << c.size << ' ' << c.opaque << '\n';
   }
   return o.str();
 }

@@ -20,9 +20,8 @@ int exitStatusOf(const std::exception& e) {
   if (dynamic_cast<const Unavailable*>(&e)) return status::kUnavailable;
   if (auto* w = dynamic_cast<const WriteError*>(&e)) return w->status;
   if (auto* s = dynamic_cast<const ScriptError*>(&e)) return s->status;
-  if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const FontError*>(&e) ||
-      dynamic_cast<const PngError*>(&e) || dynamic_cast<const DriverError*>(&e) ||
-      dynamic_cast<const MzError*>(&e))
+  if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const FontError*>(&e) || dynamic_cast<const PngError*>(&e) ||
+      dynamic_cast<const DriverError*>(&e) || dynamic_cast<const MzError*>(&e))
     return status::kDataErr;
   return status::kFailed;
 }

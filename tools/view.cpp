@@ -112,8 +112,8 @@ class Viewer {
       throw Unavailable("cannot open a window: no display (SDL found only its '" + driver +
                         "' driver, which shows nothing; SDL_VIDEODRIVER=" + driver + " runs without a display)");
     const FrameSize s = frameSize(format());
-    window_.reset(SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   int(s.width), int(s.height), SDL_WINDOW_SHOWN));
+    window_.reset(SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(s.width),
+                                   int(s.height), SDL_WINDOW_SHOWN));
     if (!window_) noWindow("no window");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_) noWindow("no renderer");
@@ -319,7 +319,7 @@ class Viewer {
   const ViewArgs& args_;
   bool aspect_;
   unsigned shownPage_ = 0;
-  bool chosen_ = false;  // the page was chosen (--page or a key), not taken from the script
+  bool chosen_ = false;         // the page was chosen (--page or a key), not taken from the script
   std::unique_ptr<Host> host_;  // the last run that succeeded
   std::string error_;           // why the last run failed
   FileStamp stamp_;

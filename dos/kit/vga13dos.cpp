@@ -282,7 +282,7 @@ namespace {
 
 // What the loader learns from the MZ header.
 struct Header {
-  uint32_t total;      // bytes the header says the file has
+  uint32_t total;  // bytes the header says the file has
   uint16_t headerSize;
   uint16_t relocations, relocAt;
   uint16_t minExtra;
@@ -306,8 +306,7 @@ Status readHeader(int16_t f, Header& h) {
   h.minExtra = w(10);
   h.relocAt = w(24);
   if (h.total > uint32_t(size)) return Status::Truncated;
-  if (header < 28 || header >= h.total || uint32_t(h.relocAt) + 4u * h.relocations > header)
-    return Status::BadFile;
+  if (header < 28 || header >= h.total || uint32_t(h.relocAt) + 4u * h.relocations > header) return Status::BadFile;
   h.headerSize = uint16_t(header);
   if (h.module() + uint32_t(h.minExtra) * 16 > 0x10000) return Status::TooLarge;
   return Status::Ok;
@@ -420,9 +419,8 @@ uint32_t Driver::callSlot(uint8_t slot, const uint16_t* words, uint8_t count) {
 #define VGA13_ENTRY_CASE(s, name, words, kind) case s:
     VGA13_SLOT_ENTRIES(VGA13_ENTRY_CASE)
 #undef VGA13_ENTRY_CASE
-      break;
-    default:
-      return 0;
+    break;
+    default: return 0;
   }
   if (!loaded()) return 0;
   CallFrame f = plainFrame(slots[slot], words, count);

@@ -97,13 +97,13 @@ const char* message(Status s);
 // with the program's own DS, ES and SS; a host can choose others for a call
 // (and check what comes back) through call().
 struct CallFrame {
-  uint16_t off, seg;        // the routine
-  uint16_t ds, es, ss, sp;  // in: the segments the call starts with (ss 0: the
-                            // program's own stack); out: as they came back
+  uint16_t off, seg;                           // the routine
+  uint16_t ds, es, ss, sp;                     // in: the segments the call starts with (ss 0: the
+                                               // program's own stack); out: as they came back
   uint32_t eax, ebx, ecx, edx, esi, edi, ebp;  // in and out
-  uint16_t flags;           // out
-  uint16_t count;           // argument words, at most 8
-  uint16_t words[8];        // first argument first
+  uint16_t flags;                              // out
+  uint16_t count;                              // argument words, at most 8
+  uint16_t words[8];                           // first argument first
 };
 static_assert(sizeof(CallFrame) == 60, "the call thunk relies on this layout");
 

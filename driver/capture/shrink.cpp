@@ -47,16 +47,12 @@ VGA13_AVX512_CODE void shrinkRowsWide(const uint8_t* in, uint8_t* out, uint8_t h
       const unsigned n = left < 32 ? left : 32;
       const unsigned bytes = 3 * n;
       Bytes a;
-      if (n == 32)
-        __builtin_memcpy(&a, i, 64);
-      else
-        a = load(i, firstBytes(bytes));
+      if (n == 32) __builtin_memcpy(&a, i, 64);
+      else a = load(i, firstBytes(bytes));
       const Bytes b = load(i + 64, bytes > 64 ? firstBytes(bytes - 64) : 0);
       const Words w = (Words(lookup128(a, first, b)) & low) | ((Words(lookup128(a, pair, b)) << 4) & high);
-      if (n == 32)
-        __builtin_memcpy(out, &w, 64);
-      else
-        store(out, firstBytes(2 * n), Bytes(w));
+      if (n == 32) __builtin_memcpy(out, &w, 64);
+      else store(out, firstBytes(2 * n), Bytes(w));
       left -= n;
       if (left == 0) {
         i += 3 * n;

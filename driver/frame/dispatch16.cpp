@@ -16,11 +16,10 @@ struct EntryRow {
   ResultKind kind;
 };
 
-constexpr EntryRow kRows[] = {
-    {EntryQuery, ResultKind::EntryQuery},
-    {Bind, ResultKind::Carry},
+constexpr EntryRow kRows[] = {{EntryQuery, ResultKind::EntryQuery},
+                              {Bind, ResultKind::Carry},
 #define VGA13_ROW(slot, name, words, kind) {name, ResultKind::kind},
-    VGA13_SLOT_ENTRIES(VGA13_ROW)
+                              VGA13_SLOT_ENTRIES(VGA13_ROW)
 #undef VGA13_ROW
 };
 
@@ -38,19 +37,14 @@ extern "C" void vga13_dispatch() {
   Args args{reinterpret_cast<const uint16_t*>(static_cast<uintptr_t>(VGA13_GLUE_ARGS))};
   uint32_t r = kRows[index].fn(env, args);
   switch (kRows[index].kind) {
-    case ResultKind::None:
-      break;
+    case ResultKind::None: break;
     case ResultKind::Ax:
-    case ResultKind::AxClobbered:
-      self.wr16(VGA13_GLUE_EAX, uint16_t(r));
-      break;
+    case ResultKind::AxClobbered: self.wr16(VGA13_GLUE_EAX, uint16_t(r)); break;
     case ResultKind::DxAx:
       self.wr16(VGA13_GLUE_EAX, uint16_t(r));
       self.wr16(VGA13_GLUE_EDX, uint16_t(r >> 16));
       break;
-    case ResultKind::Carry:
-      self.wr8(VGA13_GLUE_CARRY, uint8_t(r & 1));
-      break;
+    case ResultKind::Carry: self.wr8(VGA13_GLUE_CARRY, uint8_t(r & 1)); break;
     case ResultKind::EntryQuery:
       self.wr16(VGA13_GLUE_EAX, uint16_t(r));
       self.wr16(VGA13_GLUE_EBX, uint16_t(r >> 16));

@@ -29,10 +29,20 @@ namespace vga13::drv {
 #if defined(VGA13_REAL16)
 
 struct Env {};
-template <int R> struct SegSpace;
-template <> struct SegSpace<0> { using Byte = uint8_t __attribute__((address_space(256))); };
-template <> struct SegSpace<1> { using Byte = uint8_t __attribute__((address_space(257))); };
-template <> struct SegSpace<2> { using Byte = uint8_t; };
+template <int R>
+struct SegSpace;
+template <>
+struct SegSpace<0> {
+  using Byte = uint8_t __attribute__((address_space(256)));
+};
+template <>
+struct SegSpace<1> {
+  using Byte = uint8_t __attribute__((address_space(257)));
+};
+template <>
+struct SegSpace<2> {
+  using Byte = uint8_t;
+};
 
 inline uint16_t driverSegment(Env&) {
   uint16_t cs;
@@ -52,15 +62,17 @@ struct Env {
   void (*out)(void* host, uint16_t port, uint8_t value);
   // Far-calls seg:off with the given argument words (first argument first);
   // ds is the data segment the callee sees. Returns DX:AX.
-  uint32_t (*farCall)(void* host, uint16_t seg, uint16_t off, const uint16_t* args,
-                      unsigned count, uint16_t ds);
+  uint32_t (*farCall)(void* host, uint16_t seg, uint16_t off, const uint16_t* args, unsigned count, uint16_t ds);
   uint16_t callerDs;  // the caller's DS at entry
   // Whether the hot loops may use the instruction-set extensions that the
   // CPU reports at run time (SSSE3, AVX-512); without them they keep to the
   // instructions every x86-64 CPU has.
   bool extensions = true;
 };
-template <int R> struct SegSpace { using Byte = uint8_t; };
+template <int R>
+struct SegSpace {
+  using Byte = uint8_t;
+};
 
 inline uint16_t driverSegment(Env& e) { return e.cs; }
 
@@ -90,9 +102,7 @@ class Seg {
   void wr8(uint16_t off, uint8_t v) const { *at(off) = v; }
   // Word access wraps within the segment: the word at 0xFFFF is made of the
   // bytes at 0xFFFF and 0x0000.
-  uint16_t rd16(uint16_t off) const {
-    return uint16_t(rd8(off) | (rd8(uint16_t(off + 1)) << 8));
-  }
+  uint16_t rd16(uint16_t off) const { return uint16_t(rd8(off) | (rd8(uint16_t(off + 1)) << 8)); }
   void wr16(uint16_t off, uint16_t v) const {
     wr8(off, uint8_t(v));
     wr8(uint16_t(off + 1), uint8_t(v >> 8));
@@ -219,8 +229,7 @@ inline void portOut(Env& e, uint16_t port, uint8_t value) {
 }
 
 #if defined(VGA13_REAL16)
-extern "C" uint32_t vga13_far_call(uint16_t seg, uint16_t off, uint16_t a0, uint16_t a1,
-                                   uint16_t a2, uint16_t ds);
+extern "C" uint32_t vga13_far_call(uint16_t seg, uint16_t off, uint16_t a0, uint16_t a1, uint16_t a2, uint16_t ds);
 #endif
 
 // Far-calls a host routine with three argument words (pushed last to first,

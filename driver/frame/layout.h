@@ -26,25 +26,25 @@ constexpr unsigned kSlotAllocBlock = 3;
 constexpr unsigned kFirstExportSlot = 7;
 
 // --- State (fixed offsets, persisting between calls) -----------------------
-constexpr uint16_t kWorkBase = 222;       // word: offset of the working space (= image size)
-constexpr uint16_t kLineClip = 224;       // 4 words: xmin, ymin, xmax, ymax
-constexpr uint16_t kSpriteClip = 232;     // 4 words: left, right, top, bottom
-constexpr uint16_t kSavedSpriteClip = 240;  // 4 words, same order
-constexpr uint16_t kRemapPasses = 248;    // byte
-constexpr uint16_t kShadowMode = 249;     // byte
-constexpr uint16_t kRipplePhase = 250;    // word
-constexpr uint16_t kBindOffset = 252;     // word: where Bind lies (EntryQuery's answer)
-constexpr uint16_t kLoadSegment = 254;    // word: 0 in the file, fixed up to the load segment
+constexpr uint16_t kWorkBase = 222;           // word: offset of the working space (= image size)
+constexpr uint16_t kLineClip = 224;           // 4 words: xmin, ymin, xmax, ymax
+constexpr uint16_t kSpriteClip = 232;         // 4 words: left, right, top, bottom
+constexpr uint16_t kSavedSpriteClip = 240;    // 4 words, same order
+constexpr uint16_t kRemapPasses = 248;        // byte
+constexpr uint16_t kShadowMode = 249;         // byte
+constexpr uint16_t kRipplePhase = 250;        // word
+constexpr uint16_t kBindOffset = 252;         // word: where Bind lies (EntryQuery's answer)
+constexpr uint16_t kLoadSegment = 254;        // word: 0 in the file, fixed up to the load segment
 constexpr uint16_t kMirroredDrawState = 256;  // 32 words of per-call working values
-constexpr uint16_t kScratch = 320;        // 128 bytes of per-call working values
-constexpr uint16_t kGlue = VGA13_GLUE_EAX;  // the entry glue's save area (glue_layout.h)
+constexpr uint16_t kScratch = 320;            // 128 bytes of per-call working values
+constexpr uint16_t kGlue = VGA13_GLUE_EAX;    // the entry glue's save area (glue_layout.h)
 constexpr uint16_t kGlueArgs = VGA13_GLUE_ARGS;
 constexpr uint16_t kStateEnd = 512;
 
 // --- Constant tables -------------------------------------------------------
-constexpr uint16_t kRowOffsetTable = 512;     // 201 words: 320 * y
-constexpr uint16_t kNibbleSwapTable = 1024;   // 256 bytes
-constexpr uint16_t kGlyphMaskTable = 1280;    // 24 word offsets, then the mask rows
+constexpr uint16_t kRowOffsetTable = 512;    // 201 words: 320 * y
+constexpr uint16_t kNibbleSwapTable = 1024;  // 256 bytes
+constexpr uint16_t kGlyphMaskTable = 1280;   // 24 word offsets, then the mask rows
 constexpr uint16_t kGlyphMaskTableSize = 48 + 552;
 constexpr uint16_t kTablesEnd = 1920;
 
@@ -58,8 +58,8 @@ constexpr uint16_t kStubSize = VGA13_STUB_SIZE;
 
 // --- Working space, directly behind the image ------------------------------
 // Not stored in the driver file; the loader provides it as extra memory.
-constexpr uint16_t kRemapTableRel = 0;        // 256 bytes
-constexpr uint16_t kColorIndexMapRel = 256;   // 256 bytes
+constexpr uint16_t kRemapTableRel = 0;          // 256 bytes
+constexpr uint16_t kColorIndexMapRel = 256;     // 256 bytes
 constexpr uint16_t kSpriteColorTableRel = 512;  // 16 bytes
 constexpr uint16_t kWorkSize = 528;
 

@@ -1,6 +1,6 @@
 // Wide moves for the host build's hot loops: unaligned 8- and 4-byte loads
-// and stores, 16-byte copies, and a bit mask of the 0 bytes among 32. They take plain pointers that the caller has already
-// proved to lie inside the segment; the 16-bit build never includes this.
+// and stores, 16-byte copies, and a bit mask of the 0 bytes among 32. They take plain pointers that the caller has
+// already proved to lie inside the segment; the 16-bit build never includes this.
 #pragma once
 
 #if defined(VGA13_REAL16)
@@ -45,8 +45,8 @@ inline uint32_t zeroMask32(const uint8_t* p) {
   V a, b;
   __builtin_memcpy(&a, p, 16);
   __builtin_memcpy(&b, p + 16, 16);
-  return uint32_t(uint16_t(__builtin_ia32_pmovmskb128(a == z))) |
-         uint32_t(uint16_t(__builtin_ia32_pmovmskb128(b == z))) << 16;
+  return uint32_t(uint16_t(__builtin_ia32_pmovmskb128(a == z))) | uint32_t(uint16_t(__builtin_ia32_pmovmskb128(b == z)))
+                                                                      << 16;
 #else
   uint32_t m = 0;
   for (int i = 0; i < 32; ++i) m |= uint32_t(p[i] == 0) << i;

@@ -17,20 +17,20 @@
 
 #if defined(VGA13_WIDE_AVX512)
 
-#define VGA13_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define VGA13_AVX512_CODE   __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 #define VGA13_AVX512_INLINE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) inline
 
 namespace vga13::drv::wide512 {
 
-typedef char Bytes __attribute__((vector_size(64)));    // 64 bytes
-typedef short Words __attribute__((vector_size(64)));   // 32 words
-typedef char Half __attribute__((vector_size(32)));     // 32 bytes
+typedef char Bytes __attribute__((vector_size(64)));   // 64 bytes
+typedef short Words __attribute__((vector_size(64)));  // 32 words
+typedef char Half __attribute__((vector_size(32)));    // 32 bytes
 
 // Whether this CPU has the instructions; the compiler's runtime asks the CPU
 // once, before the program starts.
 inline bool available() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512vbmi");
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 }
 
 // A mask of the first n bytes (n <= 64).
@@ -68,9 +68,7 @@ VGA13_AVX512_INLINE Bytes select(uint64_t m, Bytes a, Bytes b) { return __builti
 VGA13_AVX512_INLINE uint64_t topBits(Bytes a) { return __builtin_ia32_cvtb2mask512(a); }
 
 // Word i is a[2i] * b[2i] + a[2i+1] * b[2i+1], a unsigned, b signed.
-VGA13_AVX512_INLINE Words multiplyAdd(Bytes a, Bytes b) {
-  return __builtin_ia32_pmaddubsw512_mask(a, b, Words{}, ~0u);
-}
+VGA13_AVX512_INLINE Words multiplyAdd(Bytes a, Bytes b) { return __builtin_ia32_pmaddubsw512_mask(a, b, Words{}, ~0u); }
 
 // The low byte of every word.
 VGA13_AVX512_INLINE Half narrow(Words a) { return __builtin_ia32_pmovwb512_mask(a, Half{}, ~0u); }

@@ -46,10 +46,14 @@ enum Edge : uint8_t { kNone, kTop, kBottom, kLeftEdge, kRightEdge };
 // left, below-left go down, above-right go up, below-right go right.
 inline Edge edgeFor(unsigned code) {
   switch (code) {
-    case 1: case 9: return kTop;
-    case 2: case 6: return kBottom;
-    case 4: case 5: return kLeftEdge;
-    case 8: case 10: return kRightEdge;
+    case 1:
+    case 9: return kTop;
+    case 2:
+    case 6: return kBottom;
+    case 4:
+    case 5: return kLeftEdge;
+    case 8:
+    case 10: return kRightEdge;
     default: return kNone;  // inside, or a region a proper window cannot produce
   }
 }
@@ -109,7 +113,7 @@ inline bool entry(int32_t p, int32_t q, Fraction& f) {
 // v moved the fraction f of the way towards o, rounded to the nearest
 // integer (which stays between v and o).
 inline int16_t along(int32_t v, int32_t o, Fraction f) {
-  uint32_t span = uint32_t(o >= v ? o - v : v - o);        // < 65536
+  uint32_t span = uint32_t(o >= v ? o - v : v - o);       // < 65536
   uint32_t step = (span * f.num + (f.den >> 1)) / f.den;  // < 2^32: no overflow
   return int16_t(o >= v ? v + int32_t(step) : v - int32_t(step));
 }
@@ -236,10 +240,8 @@ uint32_t DrawLine(Env& e, Args a) {
     if ((c1 | c2) == 0) break;
     if ((c1 & c2) != 0 || pass == kMaxPasses) return 0;
     bool moveSecond = turnSecond ? c2 != 0 : c1 == 0;
-    if (moveSecond)
-      moveToEdge(p2, p1, edgeFor(c2), w);
-    else
-      moveToEdge(p1, p2, edgeFor(c1), w);
+    if (moveSecond) moveToEdge(p2, p1, edgeFor(c2), w);
+    else moveToEdge(p1, p2, edgeFor(c1), w);
     turnSecond = !moveSecond;
   }
 

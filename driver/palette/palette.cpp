@@ -43,8 +43,7 @@ inline uint16_t square(uint8_t a, uint8_t b) {
 // Fills the table at `table` in the driver's segment.
 template <class Read>
 void buildShades(Self& self, uint16_t table, Read pal, uint8_t ref, uint8_t k) {
-  const uint8_t rr = pal(uint16_t(3 * ref)), rg = pal(uint16_t(3 * ref + 1)),
-                rb = pal(uint16_t(3 * ref + 2));
+  const uint8_t rr = pal(uint16_t(3 * ref)), rg = pal(uint16_t(3 * ref + 1)), rb = pal(uint16_t(3 * ref + 2));
   self.wr8(table, 0);
   for (uint16_t i = 1; i <= kLastIndex; ++i) {
     uint16_t at = uint16_t(3 * i);
@@ -55,8 +54,8 @@ void buildShades(Self& self, uint16_t table, Read pal, uint8_t ref, uint8_t k) {
     // Ties go to the higher index; colour i is no candidate for itself
     // unless it is the reference.
     for (uint16_t j = 1, c = 3; j <= kLastIndex; ++j, c = uint16_t(c + 3)) {
-      uint16_t dist = uint16_t(square(pal(c), tr) + square(pal(uint16_t(c + 1)), tg) +
-                               square(pal(uint16_t(c + 2)), tb));
+      uint16_t dist =
+          uint16_t(square(pal(c), tr) + square(pal(uint16_t(c + 1)), tg) + square(pal(uint16_t(c + 2)), tb));
       if (dist <= best && (j != i || j == ref)) {
         best = dist;
         bestIndex = uint8_t(j);

@@ -54,8 +54,8 @@ inline uint16_t blockStart(Env& e, int16_t column, int16_t row) {
 
 // Block to page (toPage) or page to block, `height` rows of `width` columns.
 // Returns the bytes moved: none where the page does not exist (segment 0).
-uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, uint16_t height,
-                  FarPtr block, bool toPage) {
+uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, uint16_t height, FarPtr block,
+                  bool toPage) {
   if (pageSeg == 0) return 0;
   const uint16_t n = uint16_t(8 * width);
   const uint32_t blockLeft = 0x10000u - block.off;
@@ -68,20 +68,16 @@ uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, ui
     uint32_t k = uint32_t(kPageWidth) * height;
     if (uint32_t(kPageBytes - pageOff) < k) k = uint32_t(kPageBytes - pageOff);
     if (blockLeft < k) k = blockLeft;
-    if (toPage)
-      moveBytes(page, pageOff, mem, block.off, uint16_t(k));
-    else
-      moveBytes(mem, block.off, page, pageOff, uint16_t(k));
+    if (toPage) moveBytes(page, pageOff, mem, block.off, uint16_t(k));
+    else moveBytes(mem, block.off, page, pageOff, uint16_t(k));
     return uint16_t(k);
   }
   for (uint16_t r = 0; r < height; ++r) {
     uint16_t k = rowBytes(pageOff, r, n, blockLeft);
     uint16_t p = uint16_t(pageOff + kPageWidth * r);
     uint16_t b = uint16_t(block.off + moved);
-    if (toPage)
-      moveBytes(page, p, mem, b, k);
-    else
-      moveBytes(mem, b, page, p, k);
+    if (toPage) moveBytes(page, p, mem, b, k);
+    else moveBytes(mem, b, page, p, k);
     moved = uint16_t(moved + k);
     if (k < n) break;
   }

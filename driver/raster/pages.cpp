@@ -1,7 +1,8 @@
 // Whole pages, single pixels, filled and copied rectangles.
+#include "../frame/pages.h"
+
 #include "../frame/entries.h"
 #include "../frame/far.h"
-#include "../frame/pages.h"
 
 namespace vga13::drv {
 namespace {
@@ -107,8 +108,8 @@ uint32_t CopyRect(Env& e, Args a) {
   if (sub16(320, dx) < w) w = sub16(320, dx);
   if (sub16(200, sy) < h) h = sub16(200, sy);
   if (sub16(200, dy) < h) h = sub16(200, dy);
-  if (sx < 0 || sx > 319 || dx < 0 || dx > 319 || sy < 0 || sy > 199 || dy < 0 || dy > 199 ||
-      w < 1 || w > 320 || h < 1 || h > 200)
+  if (sx < 0 || sx > 319 || dx < 0 || dx > 319 || sy < 0 || sy > 199 || dy < 0 || dy > 199 || w < 1 || w > 320 ||
+      h < 1 || h > 200)
     return 0;
   uint16_t srcSeg = evenPage(e, a.u(6));
   uint16_t dstSeg = evenPage(e, a.u(7));

@@ -24,13 +24,13 @@ struct SpriteClip {
   FarPtr sprite;
   uint8_t type;
   uint8_t widthUnits;
-  uint16_t width;     // W: pixels in a sprite row
-  uint16_t rows;      // H: visible rows
-  uint16_t cutRows;   // rows cut off at the top
-  uint16_t left;      // S: pixels cut off at the left of every row
-  uint16_t visible;   // V
-  uint16_t right;     // E: pixels cut off at the right of every row
-  uint16_t dest;      // page offset of the first visible pixel
+  uint16_t width;    // W: pixels in a sprite row
+  uint16_t rows;     // H: visible rows
+  uint16_t cutRows;  // rows cut off at the top
+  uint16_t left;     // S: pixels cut off at the left of every row
+  uint16_t visible;  // V
+  uint16_t right;    // E: pixels cut off at the right of every row
+  uint16_t dest;     // page offset of the first visible pixel
 };
 
 inline int32_t clampTo(int16_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -303,10 +303,8 @@ void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
   // A copy of the store that no page write can alias, so that its fields
   // stay in registers.
   PixelStore local = store;
-  if (c.cutRows || c.visible != c.width)
-    drawRunRowsWalk<F, Mirrored, true>(c, s, local);
-  else
-    drawRunRowsWalk<F, Mirrored, false>(c, s, local);
+  if (c.cutRows || c.visible != c.width) drawRunRowsWalk<F, Mirrored, true>(c, s, local);
+  else drawRunRowsWalk<F, Mirrored, false>(c, s, local);
   store.phase = local.phase;
 }
 #endif
@@ -380,7 +378,7 @@ void packedRow(const FarB& s, Self::Ptr swap, PixelStore& store, const uint8_t* 
 // segment's end, and the last few pixels of a row, take packedRow.
 template <bool Mirrored>
 __attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const FarB& s, PixelStore& store,
-                                                     const uint8_t* colors, uint16_t src, uint16_t col) {
+                                                      const uint8_t* colors, uint16_t src, uint16_t col) {
   typedef char V __attribute__((vector_size(16)));
   typedef char V8 __attribute__((vector_size(8)));
   typedef unsigned short W __attribute__((vector_size(16)));
@@ -431,8 +429,7 @@ __attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const
       under = (under & V(pix == zero)) | pix;
       __builtin_memcpy(page + d, &under, 16);
     }
-    if (n)
-      packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
+    if (n) packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
   }
 }
 #endif
@@ -469,20 +466,16 @@ void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute, bool mi
   Effect effect = loadStore(e, store, page.at(0));
   if (sprite::isRunSprite(c.type)) {
     withEffect(effect, [&](auto f) {
-      if (mirrored)
-        drawRunRows<decltype(f)::value, true>(c, s, store);
-      else
-        drawRunRows<decltype(f)::value, false>(c, s, store);
+      if (mirrored) drawRunRows<decltype(f)::value, true>(c, s, store);
+      else drawRunRows<decltype(f)::value, false>(c, s, store);
     });
   } else {
     uint8_t colors[sprite::kColorTableSize];
     for (uint16_t i = 0; i < sprite::kColorTableSize; ++i)
       colors[i] = substitute ? substitute[i] : s.rd8(uint16_t(c.sprite.off + sprite::kColorTable + i));
     withEffect(effect, [&](auto f) {
-      if (mirrored)
-        drawPackedRows<decltype(f)::value, true>(e, c, s, store, colors);
-      else
-        drawPackedRows<decltype(f)::value, false>(e, c, s, store, colors);
+      if (mirrored) drawPackedRows<decltype(f)::value, true>(e, c, s, store, colors);
+      else drawPackedRows<decltype(f)::value, false>(e, c, s, store, colors);
     });
   }
   if (effect == Effect::Ripple) saveStore(e, store);

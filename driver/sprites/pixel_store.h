@@ -14,10 +14,10 @@ namespace vga13::drv {
 enum class Effect : uint8_t { Plain, Remap, Shadow, Ripple };
 
 struct PixelStore {
-  FarA::Ptr page;     // the page's first byte
-  Self::Ptr table;    // the RemapTable
-  uint8_t passes;     // RemapPasses
-  uint16_t phase;     // RipplePhase, written back after the drawing
+  FarA::Ptr page;   // the page's first byte
+  Self::Ptr table;  // the RemapTable
+  uint8_t passes;   // RemapPasses
+  uint16_t phase;   // RipplePhase, written back after the drawing
 
   template <Effect F>
   void put(uint16_t o, uint8_t k) {

@@ -24,8 +24,8 @@ enum class Ink : uint8_t { Both, Foreground, Background };
 // eight pixels; the last covers the one-bits of `lastMask`, the last byte of
 // the width's phase-0 GlyphMaskTable row.
 template <Ink K>
-void drawRows(const FarB& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, uint16_t height,
-              FarA::Ptr p, uint8_t fg, uint8_t bg) {
+void drawRows(const FarB& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, uint16_t height, FarA::Ptr p, uint8_t fg,
+              uint8_t bg) {
   for (uint16_t row = 0; row < height; ++row, p += kPageWidth) {
     FarA::Ptr q = p;
     for (uint16_t j = 1; j <= n; ++j, bitmap = uint16_t(bitmap + 1), q += 8) {
