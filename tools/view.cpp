@@ -141,11 +141,18 @@ class Viewer {
       if (SDL_GetTicks64() >= nextPoll) {
         nextPoll = SDL_GetTicks64() + kPollMs;
         const FileStamp now = stampOf(args_.script);
-        // A file missing for a moment (deleted, then written anew) is waited for.
+        // A file missing for a moment (deleted, then written anew) is waited
+        // for. A change is run once the file has stayed the same for one
+        // poll, so that a save written in place (emptied, then written) is
+        // read when it is done rather than half-way.
         if (now.exists && now != stamp_) {
-          stamp_ = now;
-          rerun();
-          dirty = true;
+          if (now == pending_) {
+            stamp_ = now;
+            rerun();
+            dirty = true;
+          } else {
+            pending_ = now;
+          }
         }
       }
       if (dirty) {
@@ -157,7 +164,7 @@ class Viewer {
   }
 
  private:
-  static constexpr Uint64 kPollMs = 200;
+  static constexpr Uint64 kPollMs = 100;
   enum class Outcome { None, Redraw, Quit };
 
   FrameFormat format() const { return {PixelFormat::Argb8888, args_.scale, aspect_}; }
@@ -323,6 +330,7 @@ class Viewer {
   std::unique_ptr<Host> host_;  // the last run that succeeded
   std::string error_;           // why the last run failed
   FileStamp stamp_;
+  FileStamp pending_;  // a change seen at the last poll, not yet run
   unsigned framesShown_ = 0;
   bool sdl_ = false;
   std::unique_ptr<SDL_Window, SdlDeleter> window_;
