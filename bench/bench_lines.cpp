@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/instruction_count.h"
 #include "host/host.h"
-#include "instruction_count.h"
 #include "machine/unicorn_cpu.h"
 
 namespace {

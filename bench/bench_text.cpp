@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
+#include "bench/instruction_count.h"
 #include "host/host.h"
-#include "instruction_count.h"
 #include "machine/unicorn_cpu.h"
 
 namespace {

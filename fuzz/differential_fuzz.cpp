@@ -5,8 +5,8 @@
 // the stack zone and the driver's per-call working values), the registers,
 // the DAC's port writes and the AllocBlock requests must be the same on all
 // of them; any difference, and any fault of the emulated CPU, is a finding.
+#include "fuzz/world.h"
 #include "machine/unicorn_cpu.h"
-#include "world.h"
 
 using namespace vga13;
 using namespace vga13::fuzz;

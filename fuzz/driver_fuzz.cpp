@@ -4,7 +4,7 @@
 // CPU, with or without vector extensions. After every call nothing may have
 // changed outside what that call may write (world.h, mayWrite), and every
 // register the entry keeps must have come back.
-#include "world.h"
+#include "fuzz/world.h"
 
 using namespace vga13;
 using namespace vga13::fuzz;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../machine/mz.h"
+#include "machine/mz.h"
 
 namespace vga13 {
 

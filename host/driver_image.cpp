@@ -1,10 +1,11 @@
-#include "driver_image.h"
+#include "host/driver_image.h"
 
 #include <string>
 
-#include "../driver/frame/entry_list.h"
-#include "../driver/frame/layout.h"
-#include "../driver/frame/tables.h"
+#include "driver/frame/entry_list.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/slots.h"
+#include "driver/frame/tables.h"
 
 namespace vga13 {
 
@@ -26,17 +27,17 @@ MzFile composeDriver(std::span<const uint8_t> code) {
   img[2] = uint8_t((entryQuery - 3) >> 8);
   tables::writeImageData(img, imageSize, stubOffset(1));
 
-  auto setSlot = [&](unsigned slot, uint16_t off) {
+  auto setSlot = [&](Slot slot, uint16_t off) {
     img[slotOffset(slot)] = uint8_t(off);
     img[slotOffset(slot) + 1] = uint8_t(off >> 8);
   };
   unsigned index = 2;
-#define VGA13_SET_SLOT(slot, name, words, kind) setSlot(slot, stubOffset(index++));
+#define VGA13_SET_SLOT(slot, name, words, kind) setSlot(Slot::name, stubOffset(index++));
   VGA13_SLOT_ENTRIES(VGA13_SET_SLOT)
 #undef VGA13_SET_SLOT
-  setSlot(16, uint16_t(imageSize + kSpriteColorTableRel));
-  setSlot(40, kNibbleSwapTable);
-  setSlot(53, kRowOffsetTable);
+  setSlot(Slot::SpriteColorTable, uint16_t(imageSize + kSpriteColorTableRel));
+  setSlot(Slot::NibbleSwapTable, kNibbleSwapTable);
+  setSlot(Slot::RowOffsetTable, kRowOffsetTable);
   for (unsigned slot = kFirstExportSlot; slot < kSlots; ++slot) mz.relocations.push_back(slotOffset(slot) + 2u);
   mz.relocations.push_back(kLoadSegment);
   mz.minExtraParagraphs = kWorkSize / 16;

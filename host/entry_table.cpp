@@ -1,4 +1,4 @@
-#include "entry_table.h"
+#include "host/entry_table.h"
 
 namespace vga13 {
 
@@ -24,14 +24,12 @@ const EntryDesc* entryAtSlot(unsigned slot) {
 }
 
 std::string_view slotName(unsigned slot) {
-  static constexpr std::string_view imports[] = {"FontRef",   "PageTable", "CurrentPageRef", "AllocBlock",
-                                                 "HostSlot4", "HostSlot5", "HostSlot6"};
-  if (slot < 7) return imports[slot];
   if (const EntryDesc* d = entryAtSlot(slot)) return d->name;
-#define VGA13_DATA_NAME(s, name) \
+#define VGA13_SLOT_NAME(s, name) \
   if (slot == s) return #name;
-  VGA13_DATA_SLOTS(VGA13_DATA_NAME)
-#undef VGA13_DATA_NAME
+  VGA13_IMPORT_SLOTS(VGA13_SLOT_NAME)
+  VGA13_DATA_SLOTS(VGA13_SLOT_NAME)
+#undef VGA13_SLOT_NAME
   return {};
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../driver/frame/entries.h"
+#include "driver/frame/entries.h"
 
 namespace vga13 {
 

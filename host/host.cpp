@@ -1,4 +1,4 @@
-#include "host.h"
+#include "host/host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,11 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "../driver/frame/layout.h"
-#include "../machine/native_cpu.h"
-#include "../machine/unicorn_cpu.h"
-#include "builtin_image.h"
-#include "fixup_check.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/slots.h"
+#include "host/builtin_image.h"
+#include "host/fixup_check.h"
+#include "host/typed_calls.h"
+#include "machine/native_cpu.h"
+#include "machine/unicorn_cpu.h"
 
 namespace vga13 {
 namespace {
@@ -42,9 +44,11 @@ void validateDriver(const MzFile& mz) {
          std::to_string(layout::kWorkSize) + "-byte working space in one segment");
   if (img[0] != 0xE9) fail("image does not begin with a near jump");
   uint16_t count = uint16_t(img[layout::kSlotCount] | img[layout::kSlotCount + 1] << 8);
-  if (count != layout::kSlots) fail("slot count is " + std::to_string(count) + ", not 54");
+  if (count != layout::kSlots)
+    fail("slot count is " + std::to_string(count) + ", not " + std::to_string(layout::kSlots));
   for (unsigned i = 0; i < layout::kFirstExportSlot * 4; ++i)
-    if (img[layout::kSlotTable + i] != 0) fail("import slots 0..6 are not empty");
+    if (img[layout::kSlotTable + i] != 0)
+      fail("import slots 0.." + std::to_string(layout::kFirstExportSlot - 1) + " are not empty");
   uint16_t workBase = uint16_t(img[layout::kWorkBase] | img[layout::kWorkBase + 1] << 8);
   if (workBase != img.size())
     fail("working space recorded at " + std::to_string(workBase) + ", image ends at " + std::to_string(img.size()));
@@ -176,13 +180,13 @@ CallResult Host::callBind(FarPointer table) {
 }
 
 bool Host::bind() {
-  setHostSlot(0, map::kFontPointer);
-  setHostSlot(1, map::kPageTable);
-  setHostSlot(2, map::kCurrentPage);
-  setHostSlot(3, map::kAllocBlock);
-  setHostSlot(4, map::kHostSlot4);
-  setHostSlot(5, map::kHostSlot5);
-  setHostSlot(6, map::kHostSlot6);
+  setHostSlot(slotIndex(Slot::FontRef), map::kFontPointer);
+  setHostSlot(slotIndex(Slot::PageTable), map::kPageTable);
+  setHostSlot(slotIndex(Slot::CurrentPageRef), map::kCurrentPage);
+  setHostSlot(slotIndex(Slot::AllocBlock), map::kAllocBlock);
+  setHostSlot(slotIndex(Slot::HostSlot4), map::kHostSlot4);
+  setHostSlot(slotIndex(Slot::HostSlot5), map::kHostSlot5);
+  setHostSlot(slotIndex(Slot::HostSlot6), map::kHostSlot6);
   return !callBind(map::kHostSlotTable).carry();
 }
 
@@ -261,101 +265,116 @@ void Host::checkPointer(FarPointer p, const char* what) const { arena_.checkNotR
 
 // --- Typed entries -----------------------------------------------------------
 
-#define U(v) static_cast<uint16_t>(v)
+namespace {
+
+// The entry list's typed calls (host/typed_calls.h: the argument words are
+// counted when the call is compiled) made through a Host's slots.
+class Entries : public calls::TypedCalls<Entries> {
+ public:
+  explicit Entries(Host& host) : host_(host) {}
+  uint32_t callSlot(uint8_t slot, const uint16_t* words, uint8_t count) {
+    return host_.callSlot(slot, std::span<const uint16_t>(words, count)).dxax();
+  }
+
+ private:
+  Host& host_;
+};
+
+FarPointer toFar(calls::Far f) { return {f.off, f.seg}; }
+
+}  // namespace
 
 void Host::copyRect(int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h, uint16_t srcPage,
                     uint16_t dstPage) {
-  slot(7, {U(sx), U(sy), U(dx), U(dy), U(w), U(h), srcPage, dstPage});
+  Entries(*this).CopyRect(sx, sy, dx, dy, w, h, srcPage, dstPage);
 }
 void Host::putBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
   checkPointer(b, "PutBlock: block");
-  slot(8, {U(c), U(r), U(w), U(h), b.off, b.seg});
+  Entries(*this).PutBlock(c, r, w, h, b);
 }
 void Host::putBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
   checkPointer(b, "PutBlockPage0: block");
-  slot(9, {U(c), U(r), U(w), U(h), b.off, b.seg});
+  Entries(*this).PutBlockPage0(c, r, w, h, b);
 }
-void Host::copyPage(uint16_t src, uint16_t dst) { slot(10, {src, dst}); }
+void Host::copyPage(uint16_t src, uint16_t dst) { Entries(*this).CopyPage(src, dst); }
 void Host::setSpriteColors(FarPointer c) {
   checkPointer(c, "SetSpriteColors: colours");
-  slot(11, {c.off, c.seg});
+  Entries(*this).SetSpriteColors(c);
 }
 FarPointer Host::buildShadeTable(FarPointer pal, FarPointer copy, uint16_t ref, uint16_t factor) {
   checkPointer(pal, "BuildShadeTable: palette");
   if (copy.seg || copy.off) checkPointer(copy, "BuildShadeTable: copy");
-  return slot(12, {pal.off, pal.seg, copy.off, copy.seg, ref, factor}).pointer();
+  return toFar(Entries(*this).BuildShadeTable(pal, copy, ref, factor));
 }
 void Host::copyBlock(int16_t sc, int16_t sr, int16_t dc, int16_t dr, int16_t w, int16_t h, uint16_t srcPage,
                      uint16_t dstPage) {
-  slot(13, {U(sc), U(sr), U(dc), U(dr), U(w), U(h), srcPage, dstPage});
+  Entries(*this).CopyBlock(sc, sr, dc, dr, w, h, srcPage, dstPage);
 }
-void Host::clearPage() { slot(14, {}); }
+void Host::clearPage() { Entries(*this).ClearPage(); }
 void Host::drawPackedSpriteRecolored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
   checkPointer(s, "DrawPackedSpriteRecolored: sprite");
-  slot(15, {page, s.off, s.seg, U(x), U(y)});
+  Entries(*this).DrawPackedSpriteRecolored(page, s, x, y);
 }
 void Host::drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
-  slot(17, {U(x1), U(y1), U(x2), U(y2), colour});
+  Entries(*this).DrawLine(x1, y1, x2, y2, colour);
 }
 void Host::drawSprite(uint16_t page, FarPointer s, int16_t x, int16_t y) {
   checkPointer(s, "DrawSprite: sprite");
-  slot(18, {page, s.off, s.seg, U(x), U(y)});
+  Entries(*this).DrawSprite(page, s, x, y);
 }
-uint16_t Host::setRemapPasses(uint16_t passes) { return slot(21, {passes}).ax(); }
+uint16_t Host::setRemapPasses(uint16_t passes) { return Entries(*this).SetRemapPasses(passes); }
 void Host::fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t colour) {
-  slot(22, {U(x1), U(y1), U(x2), U(y2), colour});
+  Entries(*this).FillRect(x1, y1, x2, y2, colour);
 }
-uint16_t Host::getPixel(int16_t x, int16_t y) { return slot(23, {U(x), U(y)}).ax(); }
+uint16_t Host::getPixel(int16_t x, int16_t y) { return Entries(*this).GetPixel(x, y); }
 uint16_t Host::getBlock(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
   checkPointer(b, "GetBlock: block");
-  return slot(26, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
+  return Entries(*this).GetBlock(c, r, w, h, b);
 }
 FarPointer Host::grabPackedSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
-  return slot(27, {x, y, w, h}).pointer();
+  return toFar(Entries(*this).GrabPackedSprite(x, y, w, h));
 }
 FarPointer Host::grabRunSprite(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
-  return slot(28, {x, y, w, h}).pointer();
+  return toFar(Entries(*this).GrabRunSprite(x, y, w, h));
 }
-uint16_t Host::setShadowMode(uint16_t mode) { return slot(31, {mode}).ax(); }
-void Host::putPixel(int16_t x, int16_t y, uint16_t colour) { slot(36, {U(x), U(y), colour}); }
-void Host::restoreSpriteClip() { slot(37, {}); }
+uint16_t Host::setShadowMode(uint16_t mode) { return Entries(*this).SetShadowMode(mode); }
+void Host::putPixel(int16_t x, int16_t y, uint16_t colour) { Entries(*this).PutPixel(x, y, colour); }
+void Host::restoreSpriteClip() { Entries(*this).RestoreSpriteClip(); }
 void Host::drawPackedSpriteRecoloredMirrored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
   checkPointer(s, "DrawPackedSpriteRecoloredMirrored: sprite");
-  slot(38, {page, s.off, s.seg, U(x), U(y)});
+  Entries(*this).DrawPackedSpriteRecoloredMirrored(page, s, x, y);
 }
 void Host::drawSpriteMirrored(uint16_t page, FarPointer s, int16_t x, int16_t y) {
   checkPointer(s, "DrawSpriteMirrored: sprite");
-  slot(39, {page, s.off, s.seg, U(x), U(y)});
+  Entries(*this).DrawSpriteMirrored(page, s, x, y);
 }
-void Host::saveSpriteClipFull() { slot(41, {}); }
+void Host::saveSpriteClipFull() { Entries(*this).SaveSpriteClipFull(); }
 void Host::shrinkPackedSprite(FarPointer src, FarPointer dst) {
   checkPointer(src, "ShrinkPackedSprite: source");
   checkPointer(dst, "ShrinkPackedSprite: destination");
-  slot(43, {src.off, src.seg, dst.off, dst.seg});
+  Entries(*this).ShrinkPackedSprite(src, dst);
 }
 uint16_t Host::getBlockPage0(int16_t c, int16_t r, int16_t w, int16_t h, FarPointer b) {
   checkPointer(b, "GetBlockPage0: block");
-  return slot(44, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
+  return Entries(*this).GetBlockPage0(c, r, w, h, b);
 }
 void Host::setLineClip(int16_t xmin, int16_t ymin, int16_t xmax, int16_t ymax) {
-  slot(45, {U(xmin), U(ymin), U(xmax), U(ymax)});
+  Entries(*this).SetLineClip(xmin, ymin, xmax, ymax);
 }
-void Host::setSpriteClip(int16_t l, int16_t r, int16_t t, int16_t b) { slot(46, {U(l), U(r), U(t), U(b)}); }
+void Host::setSpriteClip(int16_t l, int16_t r, int16_t t, int16_t b) { Entries(*this).SetSpriteClip(l, r, t, b); }
 FarPointer Host::setRemapTable(FarPointer t) {
   if (t.seg || t.off) checkPointer(t, "SetRemapTable: table");
-  return slot(47, {t.off, t.seg}).pointer();
+  return toFar(Entries(*this).SetRemapTable(t));
 }
 void Host::setPalette(FarPointer p, uint16_t first, uint16_t last) {
   checkPointer(p, "SetPalette: palette");
-  slot(48, {p.off, p.seg, first, last});
+  Entries(*this).SetPalette(p, first, last);
 }
-FarPointer Host::zeroQuery() { return slot(49, {}).pointer(); }
-uint16_t Host::blockSize(int16_t w, int16_t h) { return slot(51, {U(w), U(h)}).ax(); }
+FarPointer Host::zeroQuery() { return toFar(Entries(*this).ZeroQuery()); }
+uint16_t Host::blockSize(int16_t w, int16_t h) { return Entries(*this).BlockSize(w, h); }
 void Host::drawText(FarPointer t, int16_t x, int16_t y, uint16_t fg, uint16_t bg) {
   checkPointer(t, "DrawText: text");
-  slot(52, {t.off, t.seg, U(x), U(y), fg, bg});
+  Entries(*this).DrawText(t, x, y, fg, bg);
 }
-
-#undef U
 
 }  // namespace vga13

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "../machine/address_space.h"
-#include "../machine/cpu.h"
-#include "../machine/dac.h"
-#include "../machine/mz.h"
-#include "arena.h"
-#include "entry_table.h"
-#include "frame.h"
-#include "memory_map.h"
+#include "host/arena.h"
+#include "host/entry_table.h"
+#include "host/frame.h"
+#include "host/memory_map.h"
+#include "machine/address_space.h"
+#include "machine/cpu.h"
+#include "machine/dac.h"
+#include "machine/mz.h"
 
 namespace vga13 {
 
@@ -180,7 +180,6 @@ class Host {
 
  private:
   void installHostRoutines();
-  CallResult slot(unsigned s, std::initializer_list<uint16_t> args) { return callSlot(s, args); }
 
   std::unique_ptr<AddressSpace> mem_;
   Dac dac_;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../machine/address_space.h"
+#include "machine/address_space.h"
 
 namespace vga13::map {
 

@@ -34,23 +34,26 @@ struct DxAx {
 }  // namespace result
 
 namespace detail {
+// A far pointer of any host's own type: offset and segment words.
+template <class T>
+concept FarLike = requires(T t) {
+  t.off;
+  t.seg;
+};
 template <class T>
 constexpr unsigned wordsOf() {
-  return 1;
-}
-template <>
-constexpr unsigned wordsOf<Far>() {
-  return 2;
-}
-inline uint16_t* put(uint16_t* w, Far f) {
-  w[0] = f.off;
-  w[1] = f.seg;
-  return w + 2;
+  return FarLike<T> ? 2 : 1;
 }
 template <class T>
 inline uint16_t* put(uint16_t* w, T v) {
-  w[0] = uint16_t(v);  // a number: its low 16 bits
-  return w + 1;
+  if constexpr (FarLike<T>) {
+    w[0] = v.off;
+    w[1] = v.seg;
+    return w + 2;
+  } else {
+    w[0] = uint16_t(v);  // a number: its low 16 bits
+    return w + 1;
+  }
 }
 }  // namespace detail
 

@@ -1,4 +1,4 @@
-#include "address_space.h"
+#include "machine/address_space.h"
 
 #include <sys/mman.h>
 

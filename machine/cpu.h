@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "address_space.h"
+#include "machine/address_space.h"
 
 namespace vga13 {
 

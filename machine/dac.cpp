@@ -1,6 +1,6 @@
-#include "dac.h"
+#include "machine/dac.h"
 
-#include "vga_palette.h"
+#include "machine/vga_palette.h"
 
 namespace vga13 {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cpu.h"
+#include "machine/cpu.h"
 
 namespace vga13 {
 

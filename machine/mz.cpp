@@ -1,4 +1,4 @@
-#include "mz.h"
+#include "machine/mz.h"
 
 #include <cstdio>
 #include <string>

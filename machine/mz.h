@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "address_space.h"
+#include "machine/address_space.h"
 
 namespace vga13 {
 

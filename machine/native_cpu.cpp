@@ -1,11 +1,11 @@
-#include "native_cpu.h"
+#include "machine/native_cpu.h"
 
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "../driver/frame/entries.h"
-#include "../driver/frame/layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/layout.h"
 
 namespace vga13 {
 namespace {
@@ -91,22 +91,14 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   --depth_;
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
 
-  switch (entry.kind) {
-    case ResultKind::None: break;
-    case ResultKind::Ax:
-    case ResultKind::AxClobbered: regs.ax = uint16_t(result); break;
-    case ResultKind::DxAx:
-      regs.ax = uint16_t(result);
-      regs.dx = uint16_t(result >> 16);
-      break;
-    case ResultKind::Carry:
-      regs.flags = uint16_t(result ? (regs.flags | kFlagCarry) : (regs.flags & ~kFlagCarry));
-      break;
-    case ResultKind::EntryQuery:
-      regs.ax = uint16_t(result);
-      regs.bx = uint16_t(result >> 16);
-      break;
-  }
+  struct CallerRegs {
+    Regs& r;
+    void ax(uint16_t v) { r.ax = v; }
+    void bx(uint16_t v) { r.bx = v; }
+    void dx(uint16_t v) { r.dx = v; }
+    void carry(bool c) { r.flags = uint16_t(c ? (r.flags | kFlagCarry) : (r.flags & ~kFlagCarry)); }
+  } caller{regs};
+  storeResult(entry.kind, result, caller);
   regs.flags &= uint16_t(~kFlagDirection);
 }
 

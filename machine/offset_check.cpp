@@ -1,4 +1,4 @@
-#include "offset_check.h"
+#include "machine/offset_check.h"
 
 #include <capstone/capstone.h>
 #include <unicorn/unicorn.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "address_space.h"
-#include "cpu.h"
+#include "machine/address_space.h"
+#include "machine/cpu.h"
 
 namespace vga13 {
 namespace {

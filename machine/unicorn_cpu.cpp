@@ -1,4 +1,4 @@
-#include "unicorn_cpu.h"
+#include "machine/unicorn_cpu.h"
 
 #include <unicorn/unicorn.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "offset_check.h"
+#include "machine/offset_check.h"
 
 namespace vga13 {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "address_space.h"
-#include "cpu.h"
+#include "machine/address_space.h"
+#include "machine/cpu.h"
 
 namespace vga13 {
 

@@ -7,7 +7,7 @@
 // Licence: the package's copyright file states that all its console fonts
 // are in the public domain. A test converts the installed fonts again and
 // compares them with these bytes.
-#include "fonts.h"
+#include "scene/fonts.h"
 
 namespace vga13::scene {
 

@@ -1,7 +1,7 @@
-#include "scene.h"
+#include "scene/scene.h"
 
-#include "fonts.h"
 #include "machine/vga_palette.h"
+#include "scene/fonts.h"
 
 namespace vga13::scene {
 namespace {

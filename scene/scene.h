@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "port.h"
+#include "scene/port.h"
 
 namespace vga13::scene {
 

@@ -3,8 +3,8 @@
 // Every random number is drawn into its own variable before the call that
 // uses it, so that the order of the draws does not depend on the compiler's
 // order of evaluating arguments.
-#include "fonts.h"
-#include "scene.h"
+#include "scene/fonts.h"
+#include "scene/scene.h"
 
 namespace vga13::scene {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "sprite_builder.h"
+#include "tests/sprite_builder.h"
 
 namespace vga13 {
 namespace {

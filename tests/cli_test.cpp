@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "run_cli.h"
-#include "temp_dir.h"
+#include "tests/run_cli.h"
+#include "tests/temp_dir.h"
 
 namespace vga13 {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "page_model.h"
+#include "tests/page_model.h"
 
 namespace vga13::test {
 namespace {

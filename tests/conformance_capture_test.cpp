@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "host/memory_map.h"
+#include "tests/fixture.h"
 
 namespace vga13::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "host/entry_table.h"
 #include "host/memory_map.h"
+#include "tests/fixture.h"
 
 namespace vga13::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/frame/layout.h"
-#include "page_model.h"
+#include "tests/page_model.h"
 
 namespace vga13::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/frame/layout.h"
-#include "fixture.h"
+#include "tests/fixture.h"
 
 namespace vga13::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "page_model.h"
 #include "scene/fonts.h"
+#include "tests/page_model.h"
 
 namespace vga13::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "fixture.h"
 #include "host/memory_map.h"
+#include "tests/fixture.h"
 
 namespace vga13::test {
 namespace {

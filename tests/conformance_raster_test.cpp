@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "host/memory_map.h"
-#include "page_model.h"
+#include "tests/fixture.h"
+#include "tests/page_model.h"
 
 namespace vga13::test {
 namespace {

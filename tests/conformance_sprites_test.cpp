@@ -13,8 +13,8 @@
 
 #include "driver/frame/layout.h"
 #include "host/memory_map.h"
-#include "page_model.h"
-#include "sprite_builder.h"
+#include "tests/page_model.h"
+#include "tests/sprite_builder.h"
 
 namespace vga13::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 #include "tools/demo_fonts.h"
 #include "tools/script.h"
 

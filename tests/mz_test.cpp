@@ -13,7 +13,7 @@
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
 #include "host/host.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace vga13 {
 namespace {

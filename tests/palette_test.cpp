@@ -15,7 +15,7 @@
 
 #include "host/host.h"
 #include "machine/dac.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 #include "tools/image.h"
 #include "tools/png.h"
 #include "tools/script.h"

@@ -9,7 +9,7 @@
 
 #include "host/host.h"
 #include "machine/dac.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 #include "tools/files.h"
 
 namespace vga13 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace vga13::test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/frame/layout.h"
-#include "fixture.h"
+#include "tests/fixture.h"
 #include "tools/demo.h"
 
 namespace vga13::test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
 #include "host/host.h"
-#include "temp_dir.h"
+#include "tests/fixture.h"
+#include "tests/temp_dir.h"
 #include "tools/png.h"
 
 namespace vga13 {

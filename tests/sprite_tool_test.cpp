@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "run_cli.h"
-#include "temp_dir.h"
+#include "tests/run_cli.h"
+#include "tests/temp_dir.h"
 #include "tools/image.h"
 #include "tools/png.h"
 #include "tools/sprite.h"

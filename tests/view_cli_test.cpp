@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "run_cli.h"
-#include "temp_dir.h"
+#include "tests/run_cli.h"
+#include "tests/temp_dir.h"
 #include "tools/png.h"
 #include "tools/script.h"
 

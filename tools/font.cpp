@@ -2,7 +2,7 @@
 // reports a malformed file only as an invalid format, so both formats, a few
 // fixed fields and a line-based text, are read here, where every fault can be
 // named. Decompression is zlib's.
-#include "font.h"
+#include "tools/font.h"
 
 #include <zlib.h>
 
@@ -13,7 +13,7 @@
 #include <optional>
 #include <sstream>
 
-#include "../driver/text/font.h"
+#include "driver/text/font.h"
 
 namespace vga13 {
 namespace {

@@ -1,4 +1,4 @@
-#include "soak.h"
+#include "tools/soak.h"
 
 #include <zlib.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "../scene/scene.h"
-#include "demo.h"
+#include "scene/scene.h"
+#include "tools/demo.h"
 
 namespace vga13 {
 namespace {

@@ -1,4 +1,4 @@
-#include "vga13dos.h"
+#include "dos/kit/vga13dos.h"
 
 #include "driver/frame/glue_layout.h"
 #include "host/fixup_check.h"

@@ -323,7 +323,7 @@ VGA13_AVX512_CODE uint8_t* packAreaWide(const FarA& page, const Area& area, cons
 
 uint32_t allocate(Env& e, uint16_t bytes) {
   Self self(e);
-  FarPtr alloc = readFarPtr(self, layout::slotOffset(layout::kSlotAllocBlock));
+  FarPtr alloc = readFarPtr(self, layout::slotOffset(Slot::AllocBlock));
   return callHost(e, alloc, bytes, 0, 0);
 }
 

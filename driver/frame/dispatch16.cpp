@@ -36,20 +36,14 @@ extern "C" void vga13_dispatch() {
   if (index >= sizeof kRows / sizeof kRows[0]) return;
   Args args{reinterpret_cast<const uint16_t*>(static_cast<uintptr_t>(VGA13_GLUE_ARGS))};
   uint32_t r = kRows[index].fn(env, args);
-  switch (kRows[index].kind) {
-    case ResultKind::None: break;
-    case ResultKind::Ax:
-    case ResultKind::AxClobbered: self.wr16(VGA13_GLUE_EAX, uint16_t(r)); break;
-    case ResultKind::DxAx:
-      self.wr16(VGA13_GLUE_EAX, uint16_t(r));
-      self.wr16(VGA13_GLUE_EDX, uint16_t(r >> 16));
-      break;
-    case ResultKind::Carry: self.wr8(VGA13_GLUE_CARRY, uint8_t(r & 1)); break;
-    case ResultKind::EntryQuery:
-      self.wr16(VGA13_GLUE_EAX, uint16_t(r));
-      self.wr16(VGA13_GLUE_EBX, uint16_t(r >> 16));
-      break;
-  }
+  struct SavedRegs {
+    Self& self;
+    void ax(uint16_t v) { self.wr16(VGA13_GLUE_EAX, v); }
+    void bx(uint16_t v) { self.wr16(VGA13_GLUE_EBX, v); }
+    void dx(uint16_t v) { self.wr16(VGA13_GLUE_EDX, v); }
+    void carry(bool c) { self.wr8(VGA13_GLUE_CARRY, c ? 1 : 0); }
+  } saved{self};
+  storeResult(kRows[index].kind, r, saved);
 }
 
 #endif

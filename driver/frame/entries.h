@@ -7,20 +7,11 @@
 
 #include <stdint.h>
 
-#include "entry_list.h"
-#include "far.h"
+#include "driver/frame/entry_list.h"
+#include "driver/frame/far.h"
+#include "driver/frame/slots.h"
 
 namespace vga13 {
-
-// Which registers an entry's result occupies; all others are preserved.
-enum class ResultKind : uint8_t {
-  None,         // every register preserved
-  Ax,           // 16-bit result in AX
-  DxAx,         // 32-bit result or far pointer in DX:AX
-  AxClobbered,  // no result, yet AX is changed
-  Carry,        // success in the carry flag (Bind)
-  EntryQuery,   // BX = paragraphs, AX = offset of Bind
-};
 
 namespace drv {
 

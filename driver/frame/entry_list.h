@@ -1,5 +1,17 @@
-// The entry list as plain macros, for C++ and assembly alike.
+// The entry list as plain macros, for C++ and assembly alike: the one place
+// where a slot number, an entry's argument count or its result kind is
+// written. driver/frame/slots.h turns it into names (enum class Slot).
 #pragma once
+
+// X(slot, name): the slots the host fills before Bind.
+#define VGA13_IMPORT_SLOTS(X) \
+  X(0, FontRef)               \
+  X(1, PageTable)             \
+  X(2, CurrentPageRef)        \
+  X(3, AllocBlock)            \
+  X(4, HostSlot4)             \
+  X(5, HostSlot5)             \
+  X(6, HostSlot6)
 
 // X(slot, name, argument words, result kind). The far entries in slot order.
 #define VGA13_SLOT_ENTRIES(X)                       \
@@ -53,3 +65,6 @@
   X(16, SpriteColorTable)   \
   X(40, NibbleSwapTable)    \
   X(53, RowOffsetTable)
+
+// X(slot): the entries above that do nothing (NoOp<slot>).
+#define VGA13_NOOP_SLOTS(X) X(19) X(20) X(24) X(25) X(29) X(30) X(32) X(33) X(34) X(35) X(42) X(50)

@@ -39,20 +39,9 @@ uint32_t Bind(Env& e, Args a) {
   return 0;
 }
 
-#define VGA13_NOOP(name) \
-  uint32_t name(Env&, Args) { return 0; }
-VGA13_NOOP(NoOp19)
-VGA13_NOOP(NoOp20)
-VGA13_NOOP(NoOp24)
-VGA13_NOOP(NoOp25)
-VGA13_NOOP(NoOp29)
-VGA13_NOOP(NoOp30)
-VGA13_NOOP(NoOp32)
-VGA13_NOOP(NoOp33)
-VGA13_NOOP(NoOp34)
-VGA13_NOOP(NoOp35)
-VGA13_NOOP(NoOp42)
-VGA13_NOOP(NoOp50)
+#define VGA13_NOOP(slot) \
+  uint32_t NoOp##slot(Env&, Args) { return 0; }
+VGA13_NOOP_SLOTS(VGA13_NOOP)
 #undef VGA13_NOOP
 
 uint32_t ZeroQuery(Env&, Args) { return 0; }

@@ -1,5 +1,7 @@
 // Where the entry glue keeps the caller's registers and the argument words,
-// and where the driver's own stack lies: plain macros, for C++ and assembly.
+// where the driver's own stack and code lie, and the size of the working
+// space behind the image: plain macros, for C++, assembly and the 16-bit
+// link script.
 #pragma once
 
 #define VGA13_GLUE_EAX   448 /* dword each: eax ebx ecx edx esi edi ebp esp */
@@ -23,4 +25,5 @@
 #define VGA13_STACK_BOTTOM 2048
 #define VGA13_STACK_TOP    3072
 #define VGA13_CODE_START   3072
-#define VGA13_STUB_SIZE    8 /* entry i's address is CODE_START + STUB_SIZE * i */
+#define VGA13_STUB_SIZE    8   /* entry i's address is CODE_START + STUB_SIZE * i */
+#define VGA13_WORK_SIZE    528 /* bytes behind the image: layout.h */

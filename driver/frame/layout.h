@@ -7,23 +7,21 @@
 
 #include <stdint.h>
 
-#include "glue_layout.h"
+#include "driver/frame/glue_layout.h"
+#include "driver/frame/slots.h"
 
 namespace vga13::layout {
 
 // --- The head -------------------------------------------------------------
-constexpr uint16_t kEntryQuery = 0;   // 3-byte near jump to EntryQuery's body
-constexpr uint16_t kSlotTable = 3;    // 54 far pointers, slot i at 3 + 4i
-constexpr uint16_t kSlotCount = 219;  // word: 54
-constexpr uint16_t kSlots = 54;
+constexpr uint16_t kEntryQuery = 0;  // 3-byte near jump to EntryQuery's body
+constexpr uint16_t kSlotTable = 3;   // kSlots far pointers, slot i at 3 + 4i
+constexpr uint16_t kSlots = vga13::kAllSlots;
+constexpr uint16_t kSlotCount = kSlotTable + 4 * kSlots;  // word: kSlots
 constexpr uint16_t slotOffset(unsigned slot) { return uint16_t(kSlotTable + 4 * slot); }
+constexpr uint16_t slotOffset(Slot slot) { return slotOffset(slotIndex(slot)); }
 
-// Imports (slots 0..6, filled by Bind from the host's table).
-constexpr unsigned kSlotFontRef = 0;
-constexpr unsigned kSlotPageTable = 1;
-constexpr unsigned kSlotCurrentPageRef = 2;
-constexpr unsigned kSlotAllocBlock = 3;
-constexpr unsigned kFirstExportSlot = 7;
+// Imports (slots below this one, filled by Bind from the host's table).
+constexpr unsigned kFirstExportSlot = vga13::kImportSlots;
 
 // --- State (fixed offsets, persisting between calls) -----------------------
 constexpr uint16_t kWorkBase = 222;           // word: offset of the working space (= image size)
@@ -61,7 +59,8 @@ constexpr uint16_t kStubSize = VGA13_STUB_SIZE;
 constexpr uint16_t kRemapTableRel = 0;          // 256 bytes
 constexpr uint16_t kColorIndexMapRel = 256;     // 256 bytes
 constexpr uint16_t kSpriteColorTableRel = 512;  // 16 bytes
-constexpr uint16_t kWorkSize = 528;
+constexpr uint16_t kWorkSize = VGA13_WORK_SIZE;
+static_assert(kWorkSize == kSpriteColorTableRel + 16);
 
 // Memory the driver occupies, in paragraphs, for an image of the given size:
 // the image and the working space shifted right by four, plus one.

@@ -11,7 +11,7 @@ namespace vga13::drv {
 // Word n (0..31) of the host's PageTable.
 inline uint16_t pageTableWord(Env& e, uint16_t n) {
   Self self(e);
-  FarPtr table = readFarPtr(self, layout::slotOffset(layout::kSlotPageTable));
+  FarPtr table = readFarPtr(self, layout::slotOffset(Slot::PageTable));
   FarA t(e, table.seg);
   return t.rd16(uint16_t(table.off + 2 * (n & 0x1F)));
 }
@@ -22,7 +22,7 @@ inline uint16_t oddPage(Env& e, uint16_t n) { return pageTableWord(e, (n & 0x1E)
 // The host's current page number, read as a whole word.
 inline uint16_t currentPageNumber(Env& e) {
   Self self(e);
-  FarPtr ref = readFarPtr(self, layout::slotOffset(layout::kSlotCurrentPageRef));
+  FarPtr ref = readFarPtr(self, layout::slotOffset(Slot::CurrentPageRef));
   FarA p(e, ref.seg);
   return p.rd16(ref.off);
 }

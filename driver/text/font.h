@@ -31,7 +31,7 @@ constexpr uint16_t rowBytes(uint16_t width) { return uint16_t((width - 1) / 8 + 
 // The host's current font, both pointers followed afresh.
 inline FarPtr current(Env& e) {
   Self self(e);
-  FarPtr ref = readFarPtr(self, layout::slotOffset(layout::kSlotFontRef));
+  FarPtr ref = readFarPtr(self, layout::slotOffset(Slot::FontRef));
   FarA r(e, ref.seg);
   return readFarPtr(r, ref.off);
 }
