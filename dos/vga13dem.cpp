@@ -50,13 +50,12 @@ class DosPort : public scene::Port {
 
 // Where each entry's result lands: 0 none, 1 AX, 2 DX:AX.
 uint8_t resultRegs(uint8_t slot) {
-  switch (slot) {
-#define VGA13_KIND(s, name, words, kind) \
-  case s: return uint8_t(#kind[0] == 'D' ? 2 : #kind[0] == 'A' ? 1 : 0);
-    VGA13_SLOT_ENTRIES(VGA13_KIND)
-#undef VGA13_KIND
+  switch (resultKind(Slot(slot))) {
+    case ResultKind::Ax:
+    case ResultKind::AxClobbered: return 1;
+    case ResultKind::DxAx: return 2;
+    default: return 0;
   }
-  return 0;
 }
 
 uint16_t gCallDs, gCallEs, gCallSs;
@@ -66,7 +65,7 @@ char gFirstBroken[80];
 
 uint32_t checkedCall(CallFrame& f) {
   uint8_t slot = 0;
-  for (uint8_t s = 0; s < 54; ++s)
+  for (uint8_t s = 0; s < kAllSlots; ++s)
     if (gDriver.slots[s].off == f.off && gDriver.slots[s].seg == f.seg) slot = s;
   f.ds = gCallDs;
   f.es = gCallEs;

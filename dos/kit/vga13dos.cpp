@@ -386,11 +386,12 @@ Status Driver::load(const char* path) {
     }
     if (s == Status::Ok) {
       for (Far& slot : slots) slot = Far{};
-      slots[0] = farTo(&font);
-      slots[1] = farTo(pageTable);
-      slots[2] = farTo(&currentPage);
-      slots[3] = farToCode(vga13_alloc_block);
-      slots[4] = slots[5] = slots[6] = farToCode(vga13_host_noop);
+      slots[slotIndex(Slot::FontRef)] = farTo(&font);
+      slots[slotIndex(Slot::PageTable)] = farTo(pageTable);
+      slots[slotIndex(Slot::CurrentPageRef)] = farTo(&currentPage);
+      slots[slotIndex(Slot::AllocBlock)] = farToCode(vga13_alloc_block);
+      const Slot unused[] = {Slot::HostSlot4, Slot::HostSlot5, Slot::HostSlot6};
+      for (Slot u : unused) slots[slotIndex(u)] = farToCode(vga13_host_noop);
       const Far table = farTo(slots);
       const uint16_t arg[2] = {table.off, table.seg};
       CallFrame b = plainFrame(Far{bindAt, seg}, arg, 2);

@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "driver/frame/slots.h"
 #include "host/typed_calls.h"
 
 namespace vga13::dos {
@@ -139,7 +140,7 @@ class Driver : public calls::TypedCalls<Driver> {
   uint16_t pageTable[32] = {};
   uint16_t currentPage = 0;
   Far font;
-  Far slots[54];
+  Far slots[kAllSlots];
 
  private:
   uint16_t segment_ = 0;
