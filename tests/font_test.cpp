@@ -14,7 +14,7 @@
 
 #include "host/host.h"
 #include "tests/temp_dir.h"
-#include "tools/demo_fonts.h"
+#include "tools/demo/demo_fonts.h"
 #include "tools/script.h"
 
 namespace vga13 {

@@ -11,7 +11,7 @@
 
 #include "driver/frame/layout.h"
 #include "tests/fixture.h"
-#include "tools/demo.h"
+#include "tools/demo/demo.h"
 
 namespace vga13::test {
 namespace {

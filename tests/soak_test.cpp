@@ -1,6 +1,6 @@
 // The random-operation soak, pinned by its CRC-32 on every CPU, and the
 // lockstep comparison that names the first operation where CPUs part.
-#include "tools/soak.h"
+#include "tools/demo/soak.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "host/builtin_image.h"
 #include "scene/scene.h"
 #include "tools/commands.h"
-#include "tools/demo.h"
+#include "tools/demo/demo.h"
+#include "tools/demo/soak.h"
 #include "tools/files.h"
 #include "tools/font.h"
 #include "tools/script.h"
-#include "tools/soak.h"
 #include "tools/status.h"
 
 namespace vga13::cli {

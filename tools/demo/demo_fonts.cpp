@@ -1,5 +1,5 @@
 // The demo's fonts are the scene's (scene/fonts.cpp).
-#include "tools/demo_fonts.h"
+#include "tools/demo/demo_fonts.h"
 
 #include "scene/fonts.h"
 

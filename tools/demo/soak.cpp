@@ -1,4 +1,4 @@
-#include "tools/soak.h"
+#include "tools/demo/soak.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "scene/scene.h"
-#include "tools/demo.h"
+#include "tools/demo/demo.h"
 
 namespace vga13 {
 namespace {

@@ -1,5 +1,5 @@
 // The console fonts the demo draws its text in, already in the driver's font
-// layout (tools/demo_fonts.cpp says where they come from).
+// layout (tools/demo/demo_fonts.cpp says where they come from).
 #pragma once
 
 #include <cstdint>

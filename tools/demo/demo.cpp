@@ -1,4 +1,4 @@
-#include "tools/demo.h"
+#include "tools/demo/demo.h"
 
 #include <cstdio>
 #include <cstring>
