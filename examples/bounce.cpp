@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     host.setSpriteClip(0, 40, 0, 200);
 
     std::vector<Ball> balls;
+    balls.reserve(12);
     for (int i = 0; i < 12; ++i) balls.push_back({(i * 53) % 280, (i * 37) % 160, 1 + i % 3, 1 + (i + 1) % 2});
 
     const vga13::FrameFormat format{vga13::PixelFormat::Argb8888, opt.scale, true};

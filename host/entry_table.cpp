@@ -26,7 +26,7 @@ const EntryDesc* entryAtSlot(unsigned slot) {
 std::string_view slotName(unsigned slot) {
   if (const EntryDesc* d = entryAtSlot(slot)) return d->name;
 #define VGA13_SLOT_NAME(s, name) \
-  if (slot == s) return #name;
+  if (slot == (s)) return #name;
   VGA13_IMPORT_SLOTS(VGA13_SLOT_NAME)
   VGA13_DATA_SLOTS(VGA13_SLOT_NAME)
 #undef VGA13_SLOT_NAME

@@ -72,7 +72,7 @@ void validateDriver(const MzFile& mz) {
          std::to_string(layout::slotOffset(unsigned(missing)) + 2) + ") has no fixup");
 }
 
-Host::Host(HostOptions options)
+Host::Host(const HostOptions& options)
     : mem_(std::make_unique<AddressSpace>()), arena_(linear(map::kScriptDataFirst, 0), linear(map::kHeapSegment, 0)) {
   MzFile file;
   if (options.driverFile.empty()) {

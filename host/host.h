@@ -65,7 +65,7 @@ void validateDriver(const MzFile& mz);
 
 class Host {
  public:
-  explicit Host(HostOptions options = {});
+  explicit Host(const HostOptions& options = {});
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;

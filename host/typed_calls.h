@@ -57,6 +57,7 @@ inline uint16_t* put(uint16_t* w, T v) {
 }
 }  // namespace detail
 
+// NOLINTBEGIN(bugprone-macro-parentheses): `kind` names a type.
 // One typed call for every entry, generated from the entry list: the number
 // of argument words is checked when the call is compiled. Derived provides
 // `uint32_t callSlot(uint8_t slot, const uint16_t* words, uint8_t count)`,
@@ -76,5 +77,6 @@ class TypedCalls {
   VGA13_SLOT_ENTRIES(VGA13_TYPED_CALL)
 #undef VGA13_TYPED_CALL
 };
+// NOLINTEND(bugprone-macro-parentheses)
 
 }  // namespace vga13::calls

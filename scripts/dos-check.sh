@@ -154,8 +154,9 @@ EOS
 timeout 120 xvfb-run -a -s "-screen 0 800x600x24" sh "$tmp/window.sh" || fail "the windowed run did not finish"
 [ "$(cat "$tmp/shown" 2>/dev/null)" = yes ] ||
   fail "the DOSBox window never showed the scene ($(cat "$tmp/differing" 2>/dev/null) pixels differ at the end)"
-[ -f "$w/WINDOW.EL" ] && [ "$(tr -dc '0-9' < "$w/WINDOW.EL")" = 0 ] ||
+if ! { [ -f "$w/WINDOW.EL" ] && [ "$(tr -dc '0-9' < "$w/WINDOW.EL")" = 0 ]; }; then
   fail "VGA13DEM in a window did not end with errorlevel 0 after a key"
+fi
 
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
 echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ, unfixed and too large files, Bind refused, too little memory"

@@ -46,7 +46,7 @@ for t in $targets; do
   # TMPDIR: the script target's folder for its files goes with the work dir.
   # The exit leak check skips libunicorn's one known leak (tests/lsan.supp).
   if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-        "$build/fuzz_$t" $extra -max_total_time="$seconds" -runs="$runs" -timeout=25 \
+        "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout=25 \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
     done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")

@@ -1,13 +1,15 @@
 #!/bin/sh
-# Sets up, builds and runs every test: the Release build's tests, the same
-# tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# a short run of every fuzz target, and the DOS check.
+# Sets up, builds and runs every test: the Release build's tests, the lint
+# (format, clang-tidy, shellcheck), the same tests in a Debug build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz
+# target, and the DOS check.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --tests
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
+"$root/scripts/lint.sh" "$root/build"
 
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVGA13_SANITIZE=ON \
   -DVGA13_BENCH=OFF >/dev/null

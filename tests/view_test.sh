@@ -32,12 +32,12 @@ fail() {
 # Xvfb picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
-for i in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 DISPLAY=:$(tr -d '\n' < "$tmp/display")
 export DISPLAY
 # Clients wait until the server takes connections.
-for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb on $DISPLAY takes no connections"
 export SDL_VIDEODRIVER=x11
 
@@ -69,7 +69,7 @@ cp first.v13 view.v13
 viewer=$!
 
 window=""
-for i in $(seq 50); do
+for _ in $(seq 50); do
   window=$(xdotool search --name '^vga13 view' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   kill -0 $viewer 2>/dev/null || fail "the viewer ended before its window appeared"
   sleep 0.1
@@ -79,7 +79,7 @@ done
 # Waits up to 5 s for the window to show $1 pixel for pixel.
 differing=""
 shows() {
-  for i in $(seq 25); do
+  for _ in $(seq 25); do
     if xwd -id "$window" -silent > window.xwd 2>/dev/null && convert xwd:window.xwd window.png 2>/dev/null; then
       differing=$(compare -metric AE window.png "$1" null: 2>&1 || true)
       [ "$differing" = 0 ] && return 0
@@ -95,7 +95,7 @@ shows first-expected.png || fail "the window does not show the script's page ($d
 cp second.v13 view.v13.new && mv view.v13.new view.v13
 shows second-expected.png || fail "the window did not follow the changed script ($differing pixels differ)"
 # The viewer's own read-back of its window, taken after that picture.
-for i in $(seq 10); do
+for _ in $(seq 10); do
   [ "$(compare -metric AE shot.png second-expected.png null: 2>&1 || true)" = 0 ] && break
   sleep 0.2
 done
@@ -105,7 +105,7 @@ done
 # A broken script: the error in the title and on stderr, the picture kept.
 cp broken.v13 view.v13
 title=""
-for i in $(seq 25); do
+for _ in $(seq 25); do
   title=$(xdotool getwindowname "$window")
   case $title in *"view.v13:2: unknown command 'bogus'"*) break ;; esac
   sleep 0.2
@@ -118,7 +118,7 @@ shows second-expected.png || fail "the last good picture is not kept ($differing
 # A: 4:3, the window grows to 640x480.
 # Keys go to the window under the pointer (no window manager).
 xdotool mousemove 20 20 sleep 0.1 key a
-for i in $(seq 25); do
+for _ in $(seq 25); do
   xwd -id "$window" -silent > window.xwd 2>/dev/null &&
     [ "$(identify -format '%wx%h' xwd:window.xwd 2>/dev/null)" = 640x480 ] && break
   sleep 0.2
@@ -127,7 +127,7 @@ done
 
 xdotool key q
 status=""
-for i in $(seq 50); do
+for _ in $(seq 50); do
   if ! kill -0 $viewer 2>/dev/null; then
     status=0
     wait $viewer || status=$?

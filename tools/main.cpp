@@ -98,14 +98,24 @@ int runCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = runCommand(argc, argv);
+  int status = 0;
+  try {
+    status = runCommand(argc, argv);
+  } catch (const std::exception& e) {  // while the commands were being set up
+    std::fprintf(stderr, "vga13: %s\n", e.what());
+    return vga13::status::kSoftware;
+  } catch (...) {
+    std::fputs("vga13: internal error\n", stderr);
+    return vga13::status::kSoftware;
+  }
   // What was printed (through iostreams, or C's stdio as the soak does) is
   // part of the result: a standard output that cannot take it (a full disk
   // or device) fails the command.
   errno = 0;
   if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    const std::string why = errno ? std::string(" (") + std::strerror(errno) + ")" : "";
-    std::cerr << "vga13: cannot write the standard output" << why << "\n";
+    const int why = errno;
+    std::fprintf(stderr, "vga13: cannot write the standard output%s%s%s\n", why ? " (" : "",
+                 why ? std::strerror(why) : "", why ? ")" : "");
     return status ? status : vga13::status::kIoErr;
   }
   return status;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/frame/entry_list.h"
+#include "driver/frame/slots.h"
 #include "machine/mz.h"
 
 namespace {
@@ -44,19 +45,15 @@ void writeInclude(const char* out) {
        "; words last to first, far-calls the entry through the table (a label\n"
        "; in DS) and removes the arguments; the count of words is checked. A far pointer argument is two words,\n"
        "; offset first. Results: AX, or DX:AX (a far pointer's segment in DX).\n\n"
-       "%assign VGA13_SLOTS 54\n"
-       "%assign VGA13_SLOT_FontRef 0\n"
-       "%assign VGA13_SLOT_PageTable 1\n"
-       "%assign VGA13_SLOT_CurrentPageRef 2\n"
-       "%assign VGA13_SLOT_AllocBlock 3\n"
-       "%assign VGA13_SLOT_HostSlot4 4\n"
-       "%assign VGA13_SLOT_HostSlot5 5\n"
-       "%assign VGA13_SLOT_HostSlot6 6\n\n";
+       "%assign VGA13_SLOTS "
+    << vga13::kAllSlots << "\n";
+#define VGA13_INC_DATA(slot, name) o << "%assign VGA13_SLOT_" #name " " << (slot) << "\n";
+  VGA13_IMPORT_SLOTS(VGA13_INC_DATA)
+  o << "\n";
 #define VGA13_INC_SLOT(slot, name, words, kind) \
-  o << "%assign VGA13_SLOT_" #name " " << slot << "\n%assign VGA13_WORDS_" #name " " << words << "\n";
+  o << "%assign VGA13_SLOT_" #name " " << (slot) << "\n%assign VGA13_WORDS_" #name " " << (words) << "\n";
   VGA13_SLOT_ENTRIES(VGA13_INC_SLOT)
 #undef VGA13_INC_SLOT
-#define VGA13_INC_DATA(slot, name) o << "%assign VGA13_SLOT_" #name " " << slot << "\n";
   VGA13_DATA_SLOTS(VGA13_INC_DATA)
 #undef VGA13_INC_DATA
   o << "\n"

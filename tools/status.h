@@ -25,6 +25,7 @@ constexpr int kUsage = 64;
 constexpr int kDataErr = 65;
 constexpr int kNoInput = 66;
 constexpr int kUnavailable = 69;
+constexpr int kSoftware = 70;
 constexpr int kCantCreate = 73;
 constexpr int kIoErr = 74;
 }  // namespace status

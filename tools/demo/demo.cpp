@@ -52,7 +52,7 @@ void ScenePort::read(scene::Far from, void* out, uint16_t size) {
 
 void ScenePort::readDac(uint8_t out[768]) { std::memcpy(out, host_.dac().state().data(), 768); }
 
-void renderDemo(const std::string& pngPath, HostOptions options) {
+void renderDemo(const std::string& pngPath, const HostOptions& options) {
   Host host(options);
   ScenePort port(host);
   scene::drawScene(port);
@@ -65,7 +65,7 @@ std::string soakLine(uint16_t calls, uint32_t checksum) {
   return line;
 }
 
-void renderDemoFiles(const std::string& folder, HostOptions options) {
+void renderDemoFiles(const std::string& folder, const HostOptions& options) {
   Host host(options);
   ScenePort port(host);
   scene::drawScene(port);

@@ -31,12 +31,12 @@ class ScenePort : public scene::Port {
 };
 
 // Draws the scene on a fresh host and writes the screen to a PNG file.
-void renderDemo(const std::string& pngPath, HostOptions options = {});
+void renderDemo(const std::string& pngPath, const HostOptions& options = {});
 
 // Draws the scene and runs the soak on a fresh host, and writes what the DOS
 // program's batch mode writes: SCREEN.BIN (64,000 bytes), DAC.BIN (768)
 // and SOAK.TXT, into the folder.
-void renderDemoFiles(const std::string& folder, HostOptions options = {});
+void renderDemoFiles(const std::string& folder, const HostOptions& options = {});
 
 // The line of SOAK.TXT, with its DOS line end.
 std::string soakLine(uint16_t calls, uint32_t checksum);

@@ -58,6 +58,7 @@ std::vector<SoakVariant> soakVariants(bool withEmulated) {
 
 SoakComparison compareSoak(const std::vector<SoakVariant>& variants, uint32_t ops, uint32_t seed) {
   std::vector<std::unique_ptr<Runner>> runs;
+  runs.reserve(variants.size());
   for (const SoakVariant& v : variants) runs.push_back(std::make_unique<Runner>(v.options, seed));
   SoakComparison out;
   auto differs = [&](uint32_t k, const std::string& what) {
