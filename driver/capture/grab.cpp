@@ -2,14 +2,14 @@
 // odd page as a new sprite, in two passes around one far call of the host's
 // AllocBlock: count the bytes of the encoding, get a block of that size,
 // encode into it.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
-#include "../sprites/sprite_record.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
+#include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "../frame/wide.h"
-#include "../frame/wide512.h"
+#include "driver/frame/wide.h"
+#include "driver/frame/wide512.h"
 #endif
 
 namespace vga13::drv {

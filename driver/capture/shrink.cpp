@@ -1,11 +1,11 @@
 // ShrinkPackedSprite: a copy of a PackedSprite two thirds its size, keeping
 // the first two of every three rows and of every three pixels.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../sprites/sprite_record.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "../frame/wide.h"
-#include "../frame/wide512.h"
+#include "driver/frame/wide.h"
+#include "driver/frame/wide512.h"
 #endif
 
 namespace vga13::drv {

@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// Relative, unlike the rest of driver/: far.h is installed with the public
+// headers, whose tree has only include/ on the include path.
 #include "glue_layout.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__

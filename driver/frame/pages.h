@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "far.h"
-#include "layout.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv {
 

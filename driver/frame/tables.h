@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "layout.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::tables {
 

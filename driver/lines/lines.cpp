@@ -11,10 +11,10 @@
 //      the x-major or y-major error-term stepper. Clipping has proved that
 //      every pixel lies inside the page by then, so the steppers address the
 //      page directly.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
 
 namespace vga13::drv {
 namespace {

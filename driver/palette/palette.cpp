@@ -1,8 +1,8 @@
 // Palette services: palettes to the VGA DAC, and shade tables built into the
 // RemapTable by nearest-colour search.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv {
 namespace {

@@ -8,9 +8,9 @@
 // a CopyBlock) or at the block's segment end, after moving the bytes before
 // it. So nothing outside the pages or the block is read or written, and no
 // word access straddles offset 0xFFFF.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/pages.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/pages.h"
 
 namespace vga13::drv {
 namespace {

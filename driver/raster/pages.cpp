@@ -1,8 +1,8 @@
 // Whole pages, single pixels, filled and copied rectangles.
-#include "../frame/pages.h"
+#include "driver/frame/pages.h"
 
-#include "../frame/entries.h"
-#include "../frame/far.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
 
 namespace vga13::drv {
 namespace {

@@ -2,15 +2,15 @@
 // the sprite clip window once, then walk the visible rows from the top,
 // storing every opaque pixel through the pixel store in the record's order
 // (a mirrored RunSprite row right to left).
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
-#include "pixel_store.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
+#include "driver/sprites/pixel_store.h"
 #if !defined(VGA13_REAL16)
-#include "../frame/wide.h"
+#include "driver/frame/wide.h"
 #endif
-#include "sprite_record.h"
+#include "driver/sprites/sprite_record.h"
 
 namespace vga13::drv {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <stdint.h>
 
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
 
 namespace vga13::drv {
 

@@ -1,8 +1,8 @@
 // The sprite settings: the clip window and its saved copy, the colour-effect
 // settings, the RemapTable and the SpriteColorTable.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv {
 namespace {

@@ -14,8 +14,8 @@
 
 #include <stdint.h>
 
-#include "../frame/far.h"
-#include "../frame/layout.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv::font {
 

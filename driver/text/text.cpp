@@ -1,9 +1,9 @@
 // Strings in the host's bitmap font: DrawText and the glyph drawer.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
-#include "font.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
+#include "driver/text/font.h"
 
 namespace vga13::drv {
 namespace {
