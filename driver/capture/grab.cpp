@@ -4,6 +4,7 @@
 // encode into it.
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
 #include "driver/sprites/sprite_record.h"
@@ -22,18 +23,18 @@ struct Area {
   uint8_t height;   // rows
 };
 
-// The area must lie inside the page and fit the sprite formats: width 1..40,
-// height 1..200, x and y not negative, and its last byte within the page (a
+// The area must lie inside the page and fit the sprite formats: width 1 up to
+// the page's columns, height 1 up to the page's rows, x and y not negative, and its last byte within the page (a
 // row past the right edge reads on into the next page row).
 bool takeArea(Args a, Area& area) {
   int32_t x = a.i(0), y = a.i(1);
   area.width = a.b(2);
   area.height = a.b(3);
-  if (area.width < 1 || area.width > 40 || area.height < 1 || area.height > 200) return false;
+  if (area.width < 1 || area.width > kPageColumns || area.height < 1 || area.height > kPageHeight) return false;
   if (x < 0 || y < 0) return false;
-  if ((y + area.height - 1) * 320 + (x + area.width) * 8 > int32_t(kPageBytes)) return false;
-  area.first = uint16_t(y * 320 + x * 8);
-  area.rowLen = uint16_t(area.width * 8);
+  if ((y + area.height - 1) * kPageWidth + (x + area.width) * kColumnPixels > int32_t(kPageBytes)) return false;
+  area.first = uint16_t(y * kPageWidth + x * kColumnPixels);
+  area.rowLen = uint16_t(area.width * kColumnPixels);
   return true;
 }
 

@@ -36,8 +36,4 @@ inline uint16_t rowOffset(Env& e, uint16_t y) {
   return self.rd16(uint16_t(layout::kRowOffsetTable + 2 * y));
 }
 
-constexpr uint16_t kPageWidth = 320;
-constexpr uint16_t kPageHeight = 200;
-constexpr uint16_t kPageBytes = 64000;
-
 }  // namespace vga13::drv

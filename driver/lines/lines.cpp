@@ -13,6 +13,7 @@
 //      page directly.
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
 
@@ -177,7 +178,7 @@ inline void errorStep(int& e, uint32_t& off, int less, int wrap, uint32_t straig
 template <class P>
 inline void stepXMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c) {
   const int wrap = adx - dy;
-  const uint32_t straight = uint32_t(sx), diagonal = uint32_t(sx + 320);
+  const uint32_t straight = uint32_t(sx), diagonal = uint32_t(sx + kPageWidth);
   int e = adx >> 1;
   for (int n = adx + 1; n > 0; --n) {
     page[off] = c;
@@ -190,7 +191,7 @@ inline void stepXMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c)
 template <class P>
 inline void stepYMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c) {
   const int wrap = dy - adx;
-  const uint32_t straight = 320, diagonal = uint32_t(320 + sx);
+  const uint32_t straight = kPageWidth, diagonal = uint32_t(kPageWidth + sx);
   int e = dy >> 1;
   for (int n = dy + 1; n > 0; --n) {
     page[off] = c;
@@ -266,7 +267,7 @@ uint32_t DrawLine(Env& e, Args a) {
   FarA seg(e, pageSeg);
   auto page = seg.at(0);
   if (adx == 0) {
-    for (int n = dy + 1; n > 0; --n, off += 320) page[off] = colour;
+    for (int n = dy + 1; n > 0; --n, off += kPageWidth) page[off] = colour;
   } else if (adx >= dy) {
     stepXMajor(page, off, adx, dy, sx, colour);
   } else {

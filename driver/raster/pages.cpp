@@ -3,6 +3,7 @@
 
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 
 namespace vga13::drv {
 namespace {
@@ -43,7 +44,7 @@ uint32_t ClearPage(Env& e, Args) {
 
 uint32_t GetPixel(Env& e, Args a) {
   int16_t x = a.i(0), y = a.i(1);
-  if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
+  if (!onPage(x, y)) return 0;
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
@@ -53,7 +54,7 @@ uint32_t GetPixel(Env& e, Args a) {
 
 uint32_t PutPixel(Env& e, Args a) {
   int16_t x = a.i(0), y = a.i(1);
-  if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
+  if (!onPage(x, y)) return 0;
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
@@ -67,14 +68,11 @@ uint32_t PutPixel(Env& e, Args a) {
 uint32_t FillRect(Env& e, Args a) {
   int16_t x1 = a.i(0), y1 = a.i(1), x2 = a.i(2), y2 = a.i(3);
   uint8_t colour = a.b(4);
-  if (x1 >= 320) return 0;
-  if (x1 < 0) x1 = 0;
-  if (y1 >= 200) return 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 < 0) x2 = 0;
-  if (x2 >= 320) x2 = 319;
-  if (y2 < 0) y2 = 0;
-  if (y2 >= 200) y2 = 199;
+  if (x1 >= int16_t(kPageWidth) || y1 >= int16_t(kPageHeight)) return 0;
+  x1 = clampX(x1);
+  y1 = clampY(y1);
+  x2 = clampX(x2);
+  y2 = clampY(y2);
   if (x1 > x2 || y1 > y2) return 0;
   uint16_t width = uint16_t(x2 - x1 + 1);
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
@@ -96,20 +94,20 @@ uint32_t FillRect(Env& e, Args a) {
 // rectangles overlap on one page.
 uint32_t CopyRect(Env& e, Args a) {
   int16_t sx = a.i(0), sy = a.i(1), dx = a.i(2), dy = a.i(3), w = a.i(4), h = a.i(5);
-  if (sx >= 320) return 0;
+  const int16_t width = int16_t(kPageWidth), height = int16_t(kPageHeight);
+  if (sx >= width) return 0;
   cutAtZero(sx, dx, w);
-  if (sy >= 200) return 0;
+  if (sy >= height) return 0;
   cutAtZero(sy, dy, h);
-  if (dx >= 320) return 0;
+  if (dx >= width) return 0;
   cutAtZero(dx, sx, w);
-  if (dy >= 200) return 0;
+  if (dy >= height) return 0;
   cutAtZero(dy, sy, h);
-  if (sub16(320, sx) < w) w = sub16(320, sx);
-  if (sub16(320, dx) < w) w = sub16(320, dx);
-  if (sub16(200, sy) < h) h = sub16(200, sy);
-  if (sub16(200, dy) < h) h = sub16(200, dy);
-  if (sx < 0 || sx > 319 || dx < 0 || dx > 319 || sy < 0 || sy > 199 || dy < 0 || dy > 199 || w < 1 || w > 320 ||
-      h < 1 || h > 200)
+  if (sub16(width, sx) < w) w = sub16(width, sx);
+  if (sub16(width, dx) < w) w = sub16(width, dx);
+  if (sub16(height, sy) < h) h = sub16(height, sy);
+  if (sub16(height, dy) < h) h = sub16(height, dy);
+  if (!insideX(sx) || !insideX(dx) || !insideY(sy) || !insideY(dy) || w < 1 || w > width || h < 1 || h > height)
     return 0;
   uint16_t srcSeg = evenPage(e, a.u(6));
   uint16_t dstSeg = evenPage(e, a.u(7));

@@ -4,6 +4,7 @@
 // (a mirrored RunSprite row right to left).
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
 #include "driver/sprites/pixel_store.h"
@@ -33,17 +34,15 @@ struct SpriteClip {
   uint16_t dest;     // page offset of the first visible pixel
 };
 
-inline int32_t clampTo(int16_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // Clips the sprite against the window, which is first clamped to the page.
 // Returns false when nothing is visible.
 bool clipSprite(Env& e, Args a, SpriteClip& c) {
   Self self(e);
-  int32_t left = clampTo(int16_t(self.rd16(layout::kSpriteClip + 0)), 0, 40);
-  int32_t right = clampTo(int16_t(self.rd16(layout::kSpriteClip + 2)), 0, 40);
-  int32_t top = clampTo(int16_t(self.rd16(layout::kSpriteClip + 4)), 0, 200);
-  int32_t bottom = clampTo(int16_t(self.rd16(layout::kSpriteClip + 6)), 0, 200);
-  int32_t L = left * 8, Wc = (right - left) * 8;
+  int32_t left = clampColumnEdge(int16_t(self.rd16(layout::kSpriteClip + 0)));
+  int32_t right = clampColumnEdge(int16_t(self.rd16(layout::kSpriteClip + 2)));
+  int32_t top = clampRowEdge(int16_t(self.rd16(layout::kSpriteClip + 4)));
+  int32_t bottom = clampRowEdge(int16_t(self.rd16(layout::kSpriteClip + 6)));
+  int32_t L = left * kColumnPixels, Wc = (right - left) * kColumnPixels;
   if (Wc <= 0 || bottom <= top) return false;
 
   c.pageSeg = evenPage(e, a.u(0));
@@ -53,7 +52,7 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
   c.type = s.rd8(uint16_t(c.sprite.off + sprite::kType));
   int32_t H = s.rd8(uint16_t(c.sprite.off + sprite::kHeight));
   c.widthUnits = s.rd8(uint16_t(c.sprite.off + sprite::kWidth));
-  int32_t W = int32_t(c.widthUnits) * 8;
+  int32_t W = int32_t(c.widthUnits) * kColumnPixels;
   if (H == 0 || W == 0) return false;
 
   int32_t x = a.i(3), y = a.i(4);
@@ -84,7 +83,7 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
   c.left = uint16_t(S);
   c.visible = uint16_t(V);
   c.right = uint16_t(W - S - V);
-  c.dest = uint16_t(y * 320 + L + xr);
+  c.dest = uint16_t(y * kPageWidth + L + xr);
   return true;
 }
 

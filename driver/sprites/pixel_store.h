@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
 

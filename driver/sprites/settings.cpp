@@ -2,6 +2,7 @@
 // settings, the RemapTable and the SpriteColorTable.
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 
 namespace vga13::drv {
@@ -47,7 +48,7 @@ uint32_t SetSpriteClip(Env& e, Args a) {
 uint32_t SaveSpriteClipFull(Env& e, Args) {
   Self self(e);
   copyWindow(self, layout::kSavedSpriteClip, layout::kSpriteClip);
-  const uint16_t whole[4] = {0, 40, 0, 200};
+  const uint16_t whole[4] = {0, kPageColumns, 0, kPageHeight};
   for (uint16_t i = 0; i < 4; ++i) self.wr16(uint16_t(layout::kSpriteClip + 2 * i), whole[i]);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Strings in the host's bitmap font: DrawText and the glyph drawer.
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
 #include "driver/text/font.h"
