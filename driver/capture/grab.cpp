@@ -7,6 +7,7 @@
 #include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
+#include "driver/frame/workspace.h"
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
 #include "driver/frame/wide.h"
@@ -411,7 +412,7 @@ uint32_t GrabPackedSprite(Env& e, Args a) {
   uint16_t count = uint16_t(sprite::kColorTableSize + 4 * area.width * area.height);
 
   Self self(e);
-  uint16_t map = uint16_t(self.rd16(layout::kWorkBase) + layout::kColorIndexMapRel);
+  uint16_t map = workspace(self, layout::kColorIndexMapRel);
   fillRun(self, map, 0xFF, 256);
 
   uint32_t result = allocate(e, uint16_t(count + sprite::kHeaderSize));

@@ -2,7 +2,7 @@
 // RemapTable by nearest-colour search.
 #include "driver/frame/entries.h"
 #include "driver/frame/far.h"
-#include "driver/frame/layout.h"
+#include "driver/frame/workspace.h"
 
 namespace vga13::drv {
 namespace {
@@ -89,8 +89,8 @@ uint32_t BuildShadeTable(Env& e, Args a) {
   uint16_t reference = a.u(4);
   uint8_t k = uint8_t(a.b(5) >> 1);
   Self self(e);
-  uint16_t table = uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel);
-  uint32_t result = (uint32_t(self.rd16(layout::kLoadSegment)) << 16) | table;
+  uint32_t result = remapTableFarPtr(self);
+  uint16_t table = uint16_t(result);  // the RemapTable's offset
   if (palette.null() || reference > kLastIndex) return result;
   {
     FarA pal(e, palette.seg);

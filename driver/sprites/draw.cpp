@@ -7,6 +7,7 @@
 #include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
+#include "driver/frame/workspace.h"
 #include "driver/sprites/pixel_store.h"
 #if !defined(VGA13_REAL16)
 #include "driver/frame/wide.h"
@@ -493,7 +494,7 @@ uint32_t drawRecolored(Env& e, Args a, bool mirrored) {
   SpriteClip c;
   if (!clipSprite(e, a, c)) return 0;
   uint8_t colors[sprite::kColorTableSize];
-  uint16_t table = uint16_t(self.rd16(layout::kWorkBase) + layout::kSpriteColorTableRel);
+  uint16_t table = workspace(self, layout::kSpriteColorTableRel);
   for (uint16_t i = 0; i < sprite::kColorTableSize; ++i) colors[i] = self.rd8(uint16_t(table + i));
   drawClipped(e, c, colors, mirrored);
   return 0;

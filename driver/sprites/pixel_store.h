@@ -8,7 +8,7 @@
 #include "driver/frame/far.h"
 #include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
-#include "driver/frame/pages.h"
+#include "driver/frame/workspace.h"
 
 namespace vga13::drv {
 
@@ -47,7 +47,7 @@ struct PixelStore {
 inline Effect loadStore(Env& e, PixelStore& s, FarA::Ptr page) {
   Self self(e);
   s.page = page;
-  s.table = self.at(uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel));
+  s.table = self.at(workspace(self, layout::kRemapTableRel));
   s.passes = self.rd8(layout::kRemapPasses);
   s.phase = self.rd16(layout::kRipplePhase);
   bool shadow = self.rd8(layout::kShadowMode) != 0;

@@ -4,6 +4,7 @@
 #include "driver/frame/far.h"
 #include "driver/frame/geometry.h"
 #include "driver/frame/layout.h"
+#include "driver/frame/workspace.h"
 
 namespace vga13::drv {
 namespace {
@@ -22,12 +23,6 @@ void copyIn(Env& e, uint16_t to, FarPtr from, uint16_t n) {
     return;
   }
   for (uint16_t i = 0; i < n; ++i) self.wr8(uint16_t(to + i), src.rd8(uint16_t(from.off + i)));
-}
-
-uint32_t remapTablePointer(Env& e) {
-  Self self(e);
-  uint16_t off = uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel);
-  return (uint32_t(self.rd16(layout::kLoadSegment)) << 16) | off;
 }
 
 uint32_t swapByte(Env& e, uint16_t at, uint8_t value) {
@@ -68,9 +63,9 @@ uint32_t SetRemapTable(Env& e, Args a) {
   FarPtr from = a.far(0);
   if (!from.null()) {
     Self self(e);
-    copyIn(e, uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel), from, 256);
+    copyIn(e, workspace(self, layout::kRemapTableRel), from, 256);
   }
-  return remapTablePointer(e);
+  return remapTableFarPtr(Self(e));
 }
 
 // A null pointer is ignored.
@@ -78,7 +73,7 @@ uint32_t SetSpriteColors(Env& e, Args a) {
   FarPtr from = a.far(0);
   if (from.null()) return 0;
   Self self(e);
-  copyIn(e, uint16_t(self.rd16(layout::kWorkBase) + layout::kSpriteColorTableRel), from, 16);
+  copyIn(e, workspace(self, layout::kSpriteColorTableRel), from, 16);
   return 0;
 }
 
