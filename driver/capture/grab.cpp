@@ -40,7 +40,7 @@ bool takeArea(Args a, Area& area) {
 }
 
 // The length of the run of zeros at offset o of a row that ends at end.
-inline uint16_t zeroRun(const FarA& page, uint16_t o, uint16_t end) {
+inline uint16_t zeroRun(const Source& page, uint16_t o, uint16_t end) {
   uint16_t n = 0;
   while (uint16_t(o + n) < end && page.rd8(uint16_t(o + n)) == 0) ++n;
   return n;
@@ -48,7 +48,7 @@ inline uint16_t zeroRun(const FarA& page, uint16_t o, uint16_t end) {
 
 // The bytes of one row's RunSprite codes: one a literal, two a run of
 // zeros, four a run longer than 255.
-uint16_t countRunRow(const FarA& page, uint16_t row, uint16_t end) {
+uint16_t countRunRow(const Source& page, uint16_t row, uint16_t end) {
   uint16_t count = 0;
   for (uint16_t o = row; o != end;) {
     if (page.rd8(o) != 0) {
@@ -64,7 +64,7 @@ uint16_t countRunRow(const FarA& page, uint16_t row, uint16_t end) {
 }
 
 // Writes one row's codes at block offset w; returns the offset after them.
-uint16_t encodeRunRow(const FarA& page, uint16_t row, uint16_t end, const FarB& block, uint16_t w) {
+uint16_t encodeRunRow(const Source& page, uint16_t row, uint16_t end, const Target& block, uint16_t w) {
   for (uint16_t o = row; o != end;) {
     uint8_t v = page.rd8(o);
     if (v != 0) {
@@ -204,7 +204,7 @@ using namespace wide512;
 // countRunRow for every row of the area, 64 pixels a step: the zeros, and
 // the zeros that start a run (the pixel before is not 0, or is the row's
 // first), counted from bit masks.
-VGA13_AVX512_CODE uint32_t countRunAreaWide(const FarA& page, const Area& area) {
+VGA13_AVX512_CODE uint32_t countRunAreaWide(const Source& page, const Area& area) {
   uint32_t count = 0;
   const unsigned n = area.rowLen;
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
@@ -233,7 +233,7 @@ VGA13_AVX512_CODE uint32_t countRunAreaWide(const FarA& page, const Area& area) 
 // encodeRunRow for every row of the area into out, 64 pixels a step:
 // literals are stored up to the next 0 by a masked store, runs of zeros
 // measured from bit masks.
-VGA13_AVX512_CODE uint8_t* encodeRunAreaWide(const FarA& page, const Area& area, uint8_t* out) {
+VGA13_AVX512_CODE uint8_t* encodeRunAreaWide(const Source& page, const Area& area, uint8_t* out) {
   const unsigned n = area.rowLen;
   for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
     const uint8_t* p = page.at(row);
@@ -297,7 +297,7 @@ VGA13_AVX512_CODE void copyMap(const uint8_t* m, bool full, Bytes* map) {
 // 16). A chunk that holds a colour not met yet goes through index() pixel by
 // pixel, in order, and the copy is taken afresh.
 template <class Index>
-VGA13_AVX512_CODE uint8_t* packAreaWide(const FarA& page, const Area& area, const uint8_t* m, const uint8_t& colours,
+VGA13_AVX512_CODE uint8_t* packAreaWide(const Source& page, const Area& area, const uint8_t* m, const uint8_t& colours,
                                         uint8_t* out, Index& index) {
   Bytes map[4];
   copyMap(m, colours == sprite::kColorTableSize, map);
@@ -329,7 +329,7 @@ uint32_t allocate(Env& e, uint16_t bytes) {
   return callHost(e, alloc, bytes, 0, 0);
 }
 
-void writeHeader(const FarB& block, uint16_t at, uint8_t type, const Area& area) {
+void writeHeader(const Target& block, uint16_t at, uint8_t type, const Area& area) {
   block.wr8(uint16_t(at + sprite::kType), type);
   block.wr8(uint16_t(at + sprite::kHeight), area.height);
   block.wr8(uint16_t(at + sprite::kWidth), area.width);
@@ -352,12 +352,12 @@ uint32_t GrabRunSprite(Env& e, Args a) {
 #if defined(VGA13_WIDE_AVX512)
   const bool wide = e.extensions && available();
   if (wide) {
-    FarA page(e, currentOddPage(e));
+    Source page(e, currentOddPage(e));
     count = countRunAreaWide(page, area);
   } else
 #endif
   {
-    FarA page(e, currentOddPage(e));
+    Source page(e, currentOddPage(e));
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
 #if !defined(VGA13_REAL16)
       if (area.rowLen >= 16 && row != 0) {
@@ -375,8 +375,8 @@ uint32_t GrabRunSprite(Env& e, Args a) {
   if (blockPtr.null()) return 0;
 
   uint16_t pageSeg = currentOddPage(e);
-  FarA page(e, pageSeg);
-  FarB block(e, blockPtr.seg);
+  Source page(e, pageSeg);
+  Target block(e, blockPtr.seg);
   writeHeader(block, blockPtr.off, 0, area);
   uint16_t w = uint16_t(blockPtr.off + sprite::kRunCodes);
 #if !defined(VGA13_REAL16)
@@ -420,8 +420,8 @@ uint32_t GrabPackedSprite(Env& e, Args a) {
   if (blockPtr.null()) return 0;
 
   uint16_t pageSeg = currentOddPage(e);
-  FarA page(e, pageSeg);
-  FarB block(e, blockPtr.seg);
+  Source page(e, pageSeg);
+  Target block(e, blockPtr.seg);
   writeHeader(block, blockPtr.off, 1, area);
   uint16_t table = uint16_t(blockPtr.off + sprite::kColorTable);
   for (uint16_t i = 0; i < sprite::kColorTableSize; ++i) block.wr8(uint16_t(table + i), 0xFF);

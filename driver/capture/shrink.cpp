@@ -78,8 +78,8 @@ VGA13_AVX512_CODE void shrinkRowsWide(const uint8_t* in, uint8_t* out, uint8_t h
 // A source of width 0 or height 255 leaves the destination untouched.
 uint32_t ShrinkPackedSprite(Env& e, Args a) {
   FarPtr src = a.far(0), dst = a.far(2);
-  FarA s(e, src.seg);
-  FarB d(e, dst.seg);
+  Source s(e, src.seg);
+  Target d(e, dst.seg);
   uint8_t height = s.rd8(uint16_t(src.off + sprite::kHeight));
   uint8_t width = s.rd8(uint16_t(src.off + sprite::kWidth));
   if (width == 0 || height == 255) return 0;

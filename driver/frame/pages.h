@@ -12,7 +12,7 @@ namespace vga13::drv {
 inline uint16_t pageTableWord(Env& e, uint16_t n) {
   Self self(e);
   FarPtr table = readFarPtr(self, layout::slotOffset(layout::kSlotPageTable));
-  FarA t(e, table.seg);
+  Source t(e, table.seg);
   return t.rd16(uint16_t(table.off + 2 * (n & 0x1F)));
 }
 
@@ -23,7 +23,7 @@ inline uint16_t oddPage(Env& e, uint16_t n) { return pageTableWord(e, (n & 0x1E)
 inline uint16_t currentPageNumber(Env& e) {
   Self self(e);
   FarPtr ref = readFarPtr(self, layout::slotOffset(layout::kSlotCurrentPageRef));
-  FarA p(e, ref.seg);
+  Source p(e, ref.seg);
   return p.rd16(ref.off);
 }
 

@@ -253,7 +253,7 @@ uint32_t DrawLine(Env& e, Args a) {
     int16_t x0 = p1.x < p2.x ? p1.x : p2.x;
     int16_t x1 = p1.x < p2.x ? p2.x : p1.x;
     uint16_t off = uint16_t(rowOffset(e, uint16_t(p1.y)) + x0);
-    FarA page(e, pageSeg);
+    Target page(e, pageSeg);
     fillRun(page, off, colour, uint16_t(x1 - x0 + 1));  // by words on the 16-bit build
     return 0;
   }
@@ -264,7 +264,7 @@ uint32_t DrawLine(Env& e, Args a) {
   int sx = dx < 0 ? -1 : 1;
   int adx = dx < 0 ? -dx : dx;
   uint32_t off = uint32_t(rowOffset(e, uint16_t(up.y))) + uint32_t(up.x);
-  FarA seg(e, pageSeg);
+  Target seg(e, pageSeg);
   auto page = seg.at(0);
   if (adx == 0) {
     for (int n = dy + 1; n > 0; --n, off += kPageWidth) page[off] = colour;

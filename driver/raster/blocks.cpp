@@ -17,8 +17,7 @@ namespace vga13::drv {
 namespace {
 
 // Moves n bytes in ascending order, as words with one last byte when n is odd.
-template <int D, int S>
-inline void moveBytes(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t n) {
+inline void moveBytes(const Target& d, uint16_t dOff, const Source& s, uint16_t sOff, uint16_t n) {
   uint16_t words = uint16_t(n >> 1);
   if (words != 0) copyRun16(d, dOff, s, sOff, words);
   if (n & 1) {
@@ -53,8 +52,9 @@ uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, ui
   if (pageSeg == 0) return 0;
   const uint16_t n = uint16_t(kColumnPixels * width);
   const uint32_t blockLeft = 0x10000u - block.off;
-  FarA mem(e, block.seg);
-  FarB page(e, pageSeg);
+  // Read from the block and written to the page, or the other way round.
+  Source from(e, toPage ? block.seg : pageSeg);
+  Target to(e, toPage ? pageSeg : block.seg);
   uint16_t moved = 0;
   if (n == kPageWidth) {
     // Whole page rows lie back to back, as the block's rows do: the rows in
@@ -62,16 +62,14 @@ uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, ui
     uint32_t k = uint32_t(kPageWidth) * height;
     if (uint32_t(kPageBytes - pageOff) < k) k = uint32_t(kPageBytes - pageOff);
     if (blockLeft < k) k = blockLeft;
-    if (toPage) moveBytes(page, pageOff, mem, block.off, uint16_t(k));
-    else moveBytes(mem, block.off, page, pageOff, uint16_t(k));
+    moveBytes(to, toPage ? pageOff : block.off, from, toPage ? block.off : pageOff, uint16_t(k));
     return uint16_t(k);
   }
   for (uint16_t r = 0; r < height; ++r) {
     uint16_t k = rowBytes(pageOff, r, n, blockLeft);
     uint16_t p = uint16_t(pageOff + kPageWidth * r);
     uint16_t b = uint16_t(block.off + moved);
-    if (toPage) moveBytes(page, p, mem, b, k);
-    else moveBytes(mem, b, page, p, k);
+    moveBytes(to, toPage ? p : b, from, toPage ? b : p, k);
     moved = uint16_t(moved + k);
     if (k < n) break;
   }
@@ -124,8 +122,8 @@ uint32_t CopyBlock(Env& e, Args a) {
   // Neither position may run past its page's end: the later one decides.
   uint16_t last = so > dO ? so : dO;
   const uint16_t n = uint16_t(kColumnPixels * width);
-  FarA s(e, srcSeg);
-  FarB d(e, dstSeg);
+  Source s(e, srcSeg);
+  Target d(e, dstSeg);
   if (n == kPageWidth) {  // whole rows on both pages: one ascending run
     uint32_t k = uint32_t(kPageWidth) * uint32_t(h);
     if (uint32_t(kPageBytes - last) < k) k = uint32_t(kPageBytes - last);

@@ -28,8 +28,8 @@ uint32_t CopyPage(Env& e, Args a) {
   uint16_t src = oddPage(e, a.u(0));
   uint16_t dst = evenPage(e, a.u(1));
   if (src == 0 || dst == 0 || src == dst) return 0;
-  FarA s(e, src);
-  FarB d(e, dst);
+  Source s(e, src);
+  Target d(e, dst);
   copyRun16(d, 0, s, 0, kPageBytes / 2);
   return 0;
 }
@@ -37,7 +37,7 @@ uint32_t CopyPage(Env& e, Args a) {
 uint32_t ClearPage(Env& e, Args) {
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Target page(e, seg);
   fillRun(page, 0, 0, kPageBytes);
   return 0;
 }
@@ -48,7 +48,7 @@ uint32_t GetPixel(Env& e, Args a) {
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Source page(e, seg);
   return page.rd8(off);
 }
 
@@ -58,7 +58,7 @@ uint32_t PutPixel(Env& e, Args a) {
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Target page(e, seg);
   page.wr8(off, a.b(2));
   return 0;
 }
@@ -78,7 +78,7 @@ uint32_t FillRect(Env& e, Args a) {
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Target page(e, seg);
   if (width == kPageWidth) {  // whole rows lie back to back: one run
     fillRun(page, off, colour, uint16_t(kPageWidth * uint16_t(y2 - y1 + 1)));
     return 0;
@@ -114,8 +114,8 @@ uint32_t CopyRect(Env& e, Args a) {
   if (srcSeg == 0 || dstSeg == 0) return 0;
   uint16_t so = uint16_t(rowOffset(e, uint16_t(sy)) + sx);
   uint16_t dO = uint16_t(rowOffset(e, uint16_t(dy)) + dx);
-  FarA s(e, srcSeg);
-  FarB d(e, dstSeg);
+  Source s(e, srcSeg);
+  Target d(e, dstSeg);
   if (w == int16_t(kPageWidth)) {
     // Whole rows lie back to back, so the rows in order, each from the left,
     // are one ascending copy.

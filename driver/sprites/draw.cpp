@@ -49,7 +49,7 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
   c.pageSeg = evenPage(e, a.u(0));
   if (c.pageSeg == 0) return false;  // no such page
   c.sprite = a.far(1);
-  FarB s(e, c.sprite.seg);
+  Source s(e, c.sprite.seg);
   c.type = s.rd8(uint16_t(c.sprite.off + sprite::kType));
   int32_t H = s.rd8(uint16_t(c.sprite.off + sprite::kHeight));
   c.widthUnits = s.rd8(uint16_t(c.sprite.off + sprite::kWidth));
@@ -94,7 +94,7 @@ bool clipSprite(Env& e, Args a, SpriteClip& c) {
 // Reads RunSprite codes from the record's segment; offsets wrap within it.
 class RunReader {
  public:
-  RunReader(const FarB& s, uint16_t off) : s_(s), off_(off) {}
+  RunReader(const Source& s, uint16_t off) : s_(s), off_(off) {}
   bool broken() const { return empty_ >= kMaxEmptyRuns; }
 
   // Consumes codes until at least n pixels are passed (a stretch of literals
@@ -160,7 +160,7 @@ class RunReader {
   // Copies the stretch of literals at the current offset, at most n of them,
   // to the page from offset d on in the drawing direction; returns how many.
   template <bool Leftwards>
-  uint16_t copyLiterals(FarA::Ptr page, uint16_t d, uint16_t n) {
+  uint16_t copyLiterals(Target::Ptr page, uint16_t d, uint16_t n) {
     uint16_t k = 0;
     uint8_t b;
     while (k < n && (b = s_.rd8(uint16_t(off_ + k))) != 0) {
@@ -171,7 +171,7 @@ class RunReader {
     return k;
   }
 
-  const FarB& s_;
+  const Source& s_;
   uint16_t off_;
   uint16_t empty_ = 0;
 };
@@ -180,7 +180,7 @@ class RunReader {
 // row's rightmost visible pixel, so the right cut is passed over first and
 // the row is drawn right to left.
 template <Effect F, bool Mirrored>
-void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
+void drawRunRows(const SpriteClip& c, const Source& s, PixelStore& store) {
   RunReader r(s, uint16_t(c.sprite.off + sprite::kRunCodes));
   for (uint16_t i = 0; i < c.cutRows; ++i) r.skip(c.width);
   // The cut met first in the codes, and the one met last.
@@ -217,7 +217,7 @@ void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
 // Within 64 bytes of the segment's end the codes are read one at a time,
 // wrapping at 64 KiB, with the same results.
 template <Effect F, bool Mirrored, bool Clipped>
-void drawRunRowsWalk(const SpriteClip& c, const FarB& s, PixelStore& store) {
+void drawRunRowsWalk(const SpriteClip& c, const Source& s, PixelStore& store) {
   const uint8_t* const base = s.at(0);
   uint8_t* const page = store.page;
   const uint32_t width = c.width, lead = Mirrored ? c.right : c.left, visible = c.visible;
@@ -299,7 +299,7 @@ void drawRunRowsWalk(const SpriteClip& c, const FarB& s, PixelStore& store) {
 }
 
 template <Effect F, bool Mirrored>
-void drawRunRows(const SpriteClip& c, const FarB& s, PixelStore& store) {
+void drawRunRows(const SpriteClip& c, const Source& s, PixelStore& store) {
   // A copy of the store that no page write can alias, so that its fields
   // stay in registers.
   PixelStore local = store;
@@ -343,7 +343,7 @@ inline uint8_t swapNibbles(Self::Ptr table, uint8_t b) {
 // backwards, each with its nibbles exchanged so that its two pixels come in
 // page order.
 template <Effect F, bool Mirrored>
-void packedRow(const FarB& s, Self::Ptr swap, PixelStore& store, const uint8_t* colors, uint16_t o, uint16_t d,
+void packedRow(const Source& s, Self::Ptr swap, PixelStore& store, const uint8_t* colors, uint16_t o, uint16_t d,
                uint16_t n, uint16_t col) {
   const int16_t next = Mirrored ? -1 : 1;
   // A column that is not the first of its byte in reading order: the byte's
@@ -377,7 +377,7 @@ void packedRow(const FarB& s, Self::Ptr swap, PixelStore& store, const uint8_t* 
 // own bytes stay wherever the colour is 0. Rows whose bytes would pass the
 // segment's end, and the last few pixels of a row, take packedRow.
 template <bool Mirrored>
-__attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const FarB& s, PixelStore& store,
+__attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const Source& s, PixelStore& store,
                                                       const uint8_t* colors, uint16_t src, uint16_t col) {
   typedef char V __attribute__((vector_size(16)));
   typedef char V8 __attribute__((vector_size(8)));
@@ -435,7 +435,7 @@ __attribute__((target("ssse3"))) void packedRowsSsse3(const SpriteClip& c, const
 #endif
 
 template <Effect F, bool Mirrored>
-void drawPackedRows(Env& e, const SpriteClip& c, const FarB& s, PixelStore& store, const uint8_t* colors) {
+void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& store, const uint8_t* colors) {
   Self self(e);
   Self::Ptr swap = self.at(layout::kNibbleSwapTable);
   // The sprite column shown at the left of the visible part.
@@ -460,8 +460,8 @@ void drawPackedRows(Env& e, const SpriteClip& c, const FarB& s, PixelStore& stor
 // Draws a clipped sprite, mirrored or not; colors, when given, replace a
 // PackedSprite's own colour table.
 void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute, bool mirrored) {
-  FarA page(e, c.pageSeg);
-  FarB s(e, c.sprite.seg);
+  Target page(e, c.pageSeg);
+  Source s(e, c.sprite.seg);
   PixelStore store;
   Effect effect = loadStore(e, store, page.at(0));
   if (sprite::isRunSprite(c.type)) {
@@ -488,7 +488,7 @@ uint32_t drawRecolored(Env& e, Args a, bool mirrored) {
   self.wr16(layout::kRipplePhase, a.u(3));
   FarPtr spr = a.far(1);
   {
-    FarB s(e, spr.seg);
+    Source s(e, spr.seg);
     if (sprite::isRunSprite(s.rd8(uint16_t(spr.off + sprite::kType)))) return 0;
   }
   SpriteClip c;

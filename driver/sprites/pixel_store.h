@@ -15,10 +15,10 @@ namespace vga13::drv {
 enum class Effect : uint8_t { Plain, Remap, Shadow, Ripple };
 
 struct PixelStore {
-  FarA::Ptr page;   // the page's first byte
-  Self::Ptr table;  // the RemapTable
-  uint8_t passes;   // RemapPasses
-  uint16_t phase;   // RipplePhase, written back after the drawing
+  Target::Ptr page;  // the page's first byte
+  Self::Ptr table;   // the RemapTable
+  uint8_t passes;    // RemapPasses
+  uint16_t phase;    // RipplePhase, written back after the drawing
 
   template <Effect F>
   void put(uint16_t o, uint8_t k) {
@@ -44,7 +44,7 @@ struct PixelStore {
 };
 
 // Reads the settings; the effect follows from ShadowMode and RemapPasses.
-inline Effect loadStore(Env& e, PixelStore& s, FarA::Ptr page) {
+inline Effect loadStore(Env& e, PixelStore& s, Target::Ptr page) {
   Self self(e);
   s.page = page;
   s.table = self.at(workspace(self, layout::kRemapTableRel));

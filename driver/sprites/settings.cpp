@@ -17,7 +17,7 @@ void copyWindow(Self& self, uint16_t to, uint16_t from) {
 // the source segment.
 void copyIn(Env& e, uint16_t to, FarPtr from, uint16_t n) {
   Self self(e);
-  FarA src(e, from.seg);
+  Source src(e, from.seg);
   if (uint32_t(from.off) + n <= 0x10000u) {
     copyRun8(self, to, src, from.off, n);
     return;

@@ -32,7 +32,7 @@ constexpr uint16_t rowBytes(uint16_t width) { return uint16_t((width - 1) / 8 + 
 inline FarPtr current(Env& e) {
   Self self(e);
   FarPtr ref = readFarPtr(self, layout::slotOffset(layout::kSlotFontRef));
-  FarA r(e, ref.seg);
+  Source r(e, ref.seg);
   return readFarPtr(r, ref.off);
 }
 
