@@ -1,6 +1,7 @@
 #!/bin/sh
 # Compiles every driver source for the 16-bit real-mode target (compile only),
-# with and without the 16-bit build's own definitions.
+# with and without the 16-bit build's own definitions, includes taken from the
+# project's root as in the build.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp -d)

@@ -1,11 +1,11 @@
 // ShrinkPackedSprite: a copy of a PackedSprite two thirds its size, keeping
 // the first two of every three rows and of every three pixels.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../sprites/sprite_record.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "../frame/wide.h"
-#include "../frame/wide512.h"
+#include "driver/frame/wide.h"
+#include "driver/frame/wide512.h"
 #endif
 
 namespace vga13::drv {
@@ -78,8 +78,8 @@ VGA13_AVX512_CODE void shrinkRowsWide(const uint8_t* in, uint8_t* out, uint8_t h
 // A source of width 0 or height 255 leaves the destination untouched.
 uint32_t ShrinkPackedSprite(Env& e, Args a) {
   FarPtr src = a.far(0), dst = a.far(2);
-  FarA s(e, src.seg);
-  FarB d(e, dst.seg);
+  Source s(e, src.seg);
+  Target d(e, dst.seg);
   uint8_t height = s.rd8(uint16_t(src.off + sprite::kHeight));
   uint8_t width = s.rd8(uint16_t(src.off + sprite::kWidth));
   if (width == 0 || height == 255) return 0;

@@ -3,10 +3,10 @@
 // in the saved registers that the glue restores.
 #if defined(VGA13_REAL16)
 
-#include "entries.h"
-#include "far.h"
-#include "glue_layout.h"
-#include "layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/glue_layout.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv {
 namespace {

@@ -3,13 +3,20 @@
 // Memory is a segment plus a 16-bit offset; offset arithmetic wraps within
 // the segment, so nothing built from one segment can reach outside its 64 KiB.
 //
-//   Self      the driver's own segment (state, tables, working space)
-//   FarA/FarB two views of host segments (pages, sprites, fonts, blocks)
+//   Self    the driver's own segment (state, tables, working space); DS in
+//           the 16-bit build
+//   Source  a host segment that is read from: a sprite, a font, a string, a
+//           palette, the page being grabbed or copied, the host's tables
+//           that lead to pages and fonts; GS in the 16-bit build
+//   Target  a host segment that is written to, and may be read as well: the
+//           page being drawn on, a block or record being filled, a copy's
+//           destination, the host's slot table during Bind; FS in the
+//           16-bit build
 //
-// In the 16-bit build FarA is GS and FarB is FS: constructing a view loads
-// the register, so at most one FarA and one FarB may be live at a time, and
-// helpers that look segments up (pages.h) must run before the views that use
-// their answers are made. The host build keeps the same discipline.
+// In the 16-bit build constructing a view loads its register, so at most one
+// Source and one Target may be live at a time, and helpers that look segments
+// up (pages.h, font.h: Source views) must run before the views that use their
+// answers are made. The host build keeps the same discipline.
 //
 // Hot loops may take a pointer to a run with at(), once the caller has made
 // sure the run does not pass offset 0xFFFF.
@@ -18,7 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "glue_layout.h"
+#include "driver/frame/glue_layout.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the driver's host build assumes a little-endian host"
@@ -26,22 +33,26 @@
 
 namespace vga13::drv {
 
+// What a segment view is for; in the 16-bit build this also picks its
+// segment register.
+enum class Role : uint8_t { Source, Target, Own };
+
 #if defined(VGA13_REAL16)
 
 struct Env {};
-template <int R>
+template <Role R>
 struct SegSpace;
 template <>
-struct SegSpace<0> {
-  using Byte = uint8_t __attribute__((address_space(256)));
+struct SegSpace<Role::Source> {
+  using Byte = uint8_t __attribute__((address_space(256)));  // GS
 };
 template <>
-struct SegSpace<1> {
-  using Byte = uint8_t __attribute__((address_space(257)));
+struct SegSpace<Role::Target> {
+  using Byte = uint8_t __attribute__((address_space(257)));  // FS
 };
 template <>
-struct SegSpace<2> {
-  using Byte = uint8_t;
+struct SegSpace<Role::Own> {
+  using Byte = uint8_t;  // DS
 };
 
 inline uint16_t driverSegment(Env&) {
@@ -69,7 +80,7 @@ struct Env {
   // instructions every x86-64 CPU has.
   bool extensions = true;
 };
-template <int R>
+template <Role R>
 struct SegSpace {
   using Byte = uint8_t;
 };
@@ -78,9 +89,8 @@ inline uint16_t driverSegment(Env& e) { return e.cs; }
 
 #endif
 
-// A view of one segment. R selects the segment register in the 16-bit build
-// (0 = GS, 1 = FS, 2 = DS: the driver's own segment).
-template <int R>
+// A view of one segment in the role R.
+template <Role R>
 class Seg {
  public:
   using Byte = typename SegSpace<R>::Byte;
@@ -88,8 +98,8 @@ class Seg {
 
 #if defined(VGA13_REAL16)
   Seg(Env&, uint16_t seg) : seg_(seg) {
-    if constexpr (R == 0) asm volatile("movw %0, %%gs" ::"r"(seg) : "memory");
-    if constexpr (R == 1) asm volatile("movw %0, %%fs" ::"r"(seg) : "memory");
+    if constexpr (R == Role::Source) asm volatile("movw %0, %%gs" ::"r"(seg) : "memory");
+    if constexpr (R == Role::Target) asm volatile("movw %0, %%fs" ::"r"(seg) : "memory");
   }
   Ptr at(uint16_t off) const { return reinterpret_cast<Ptr>(static_cast<uintptr_t>(off)); }
 #else
@@ -115,13 +125,13 @@ class Seg {
   uint16_t seg_;
 };
 
-using FarA = Seg<0>;
-using FarB = Seg<1>;
+using Source = Seg<Role::Source>;
+using Target = Seg<Role::Target>;
 
 // The driver's own segment.
-class Self : public Seg<2> {
+class Self : public Seg<Role::Own> {
  public:
-  explicit Self(Env& e) : Seg<2>(e, driverSegment(e)) {}
+  explicit Self(Env& e) : Seg<Role::Own>(e, driverSegment(e)) {}
 };
 
 // A far pointer as it lies in memory: offset word, then segment word.
@@ -131,7 +141,7 @@ struct FarPtr {
   bool null() const { return off == 0 && seg == 0; }
 };
 
-template <int R>
+template <Role R>
 inline FarPtr readFarPtr(const Seg<R>& s, uint16_t off) {
   return FarPtr{s.rd16(off), s.rd16(uint16_t(off + 2))};
 }
@@ -142,7 +152,7 @@ inline FarPtr readFarPtr(const Seg<R>& s, uint16_t off) {
 // copy in ascending order exactly as the loops below do.
 
 // Fills n bytes with v.
-template <int R>
+template <Role R>
 inline void fillRun(const Seg<R>& s, uint16_t off, uint8_t v, uint16_t n) {
 #if defined(VGA13_REAL16)
   // A byte to reach an even offset, then words, then a last byte: the same
@@ -167,7 +177,7 @@ inline void fillRun(const Seg<R>& s, uint16_t off, uint8_t v, uint16_t n) {
 
 // Copies n bytes one at a time in ascending order. Where the destination
 // overlaps the source from above, bytes already written are read again.
-template <int D, int S>
+template <Role D, Role S>
 inline void copyRun8(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t n) {
 #if defined(VGA13_REAL16)
   uint16_t dseg = d.seg(), sseg = s.seg();
@@ -190,7 +200,7 @@ inline void copyRun8(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t s
 
 // Copies n 16-bit words in ascending order, each word read whole and then
 // written, with the same overlap rule at word granularity.
-template <int D, int S>
+template <Role D, Role S>
 inline void copyRun16(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t words) {
 #if defined(VGA13_REAL16)
   uint16_t dseg = d.seg(), sseg = s.seg();

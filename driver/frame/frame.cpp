@@ -1,7 +1,7 @@
 // EntryQuery, Bind, and the entries that do nothing.
-#include "entries.h"
-#include "far.h"
-#include "layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv {
 
@@ -20,7 +20,7 @@ uint32_t Bind(Env& e, Args a) {
   FarPtr table = a.far(0);
   uint16_t n = self.rd16(layout::kSlotCount);
   uint16_t cs = driverSegment(e);
-  FarA host(e, table.seg);
+  Target host(e, table.seg);
   for (uint16_t i = 0; i < n; ++i) {
     uint16_t at = uint16_t(table.off + 4 * i);
     uint16_t off = host.rd16(at);

@@ -8,8 +8,8 @@
 // C++ dispatcher, restores everything (the dispatcher has put any result into
 // the saved registers), sets the carry flag as the dispatcher left it, clears
 // the direction flag and returns far.
-#include "entry_list.h"
-#include "glue_layout.h"
+#include "driver/frame/entry_list.h"
+#include "driver/frame/glue_layout.h"
 
         .code16
         .section .text.0stubs, "ax", @progbits

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "far.h"
-#include "layout.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv {
 
@@ -12,7 +12,7 @@ namespace vga13::drv {
 inline uint16_t pageTableWord(Env& e, uint16_t n) {
   Self self(e);
   FarPtr table = readFarPtr(self, layout::slotOffset(Slot::PageTable));
-  FarA t(e, table.seg);
+  Source t(e, table.seg);
   return t.rd16(uint16_t(table.off + 2 * (n & 0x1F)));
 }
 
@@ -23,7 +23,7 @@ inline uint16_t oddPage(Env& e, uint16_t n) { return pageTableWord(e, (n & 0x1E)
 inline uint16_t currentPageNumber(Env& e) {
   Self self(e);
   FarPtr ref = readFarPtr(self, layout::slotOffset(Slot::CurrentPageRef));
-  FarA p(e, ref.seg);
+  Source p(e, ref.seg);
   return p.rd16(ref.off);
 }
 
@@ -35,9 +35,5 @@ inline uint16_t rowOffset(Env& e, uint16_t y) {
   Self self(e);
   return self.rd16(uint16_t(layout::kRowOffsetTable + 2 * y));
 }
-
-constexpr uint16_t kPageWidth = 320;
-constexpr uint16_t kPageHeight = 200;
-constexpr uint16_t kPageBytes = 64000;
 
 }  // namespace vga13::drv

@@ -3,11 +3,12 @@
 
 #include <stdint.h>
 
-#include "layout.h"
+#include "driver/frame/geometry.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::tables {
 
-constexpr uint16_t rowOffset(unsigned y) { return uint16_t(320 * y); }
+constexpr uint16_t rowOffset(unsigned y) { return uint16_t(drv::kPageWidth * y); }
 constexpr uint8_t nibbleSwap(unsigned b) { return uint8_t(((b * 16) + (b / 16)) & 0xFF); }
 
 // GlyphMaskTable: row (w, p) is L(w) bytes holding w one-bits that start
@@ -48,7 +49,7 @@ constexpr void writeImageData(uint8_t* img, uint16_t workBase, uint16_t bindOffs
   put16(layout::kWorkBase, workBase);
   put16(layout::kBindOffset, bindOffset);
   for (unsigned i = 0; i < 4; ++i) put16(layout::kLineClip + 2 * i, uint16_t(layout::kLineClipInit[i]));
-  for (unsigned y = 0; y <= 200; ++y) put16(layout::kRowOffsetTable + 2 * y, rowOffset(y));
+  for (unsigned y = 0; y <= drv::kPageHeight; ++y) put16(layout::kRowOffsetTable + 2 * y, rowOffset(y));
   for (unsigned b = 0; b < 256; ++b) img[layout::kNibbleSwapTable + b] = nibbleSwap(b);
   writeGlyphMaskTable(img + layout::kGlyphMaskTable);
 }

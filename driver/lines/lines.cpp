@@ -11,10 +11,11 @@
 //      the x-major or y-major error-term stepper. Clipping has proved that
 //      every pixel lies inside the page by then, so the steppers address the
 //      page directly.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
 
 namespace vga13::drv {
 namespace {
@@ -177,7 +178,7 @@ inline void errorStep(int& e, uint32_t& off, int less, int wrap, uint32_t straig
 template <class P>
 inline void stepXMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c) {
   const int wrap = adx - dy;
-  const uint32_t straight = uint32_t(sx), diagonal = uint32_t(sx + 320);
+  const uint32_t straight = uint32_t(sx), diagonal = uint32_t(sx + kPageWidth);
   int e = adx >> 1;
   for (int n = adx + 1; n > 0; --n) {
     page[off] = c;
@@ -190,7 +191,7 @@ inline void stepXMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c)
 template <class P>
 inline void stepYMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c) {
   const int wrap = dy - adx;
-  const uint32_t straight = 320, diagonal = uint32_t(320 + sx);
+  const uint32_t straight = kPageWidth, diagonal = uint32_t(kPageWidth + sx);
   int e = dy >> 1;
   for (int n = dy + 1; n > 0; --n) {
     page[off] = c;
@@ -252,7 +253,7 @@ uint32_t DrawLine(Env& e, Args a) {
     int16_t x0 = p1.x < p2.x ? p1.x : p2.x;
     int16_t x1 = p1.x < p2.x ? p2.x : p1.x;
     uint16_t off = uint16_t(rowOffset(e, uint16_t(p1.y)) + x0);
-    FarA page(e, pageSeg);
+    Target page(e, pageSeg);
     fillRun(page, off, colour, uint16_t(x1 - x0 + 1));  // by words on the 16-bit build
     return 0;
   }
@@ -263,10 +264,10 @@ uint32_t DrawLine(Env& e, Args a) {
   int sx = dx < 0 ? -1 : 1;
   int adx = dx < 0 ? -dx : dx;
   uint32_t off = uint32_t(rowOffset(e, uint16_t(up.y))) + uint32_t(up.x);
-  FarA seg(e, pageSeg);
+  Target seg(e, pageSeg);
   auto page = seg.at(0);
   if (adx == 0) {
-    for (int n = dy + 1; n > 0; --n, off += 320) page[off] = colour;
+    for (int n = dy + 1; n > 0; --n, off += kPageWidth) page[off] = colour;
   } else if (adx >= dy) {
     stepXMajor(page, off, adx, dy, sx, colour);
   } else {

@@ -1,8 +1,8 @@
 // Palette services: palettes to the VGA DAC, and shade tables built into the
 // RemapTable by nearest-colour search.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/workspace.h"
 
 namespace vga13::drv {
 namespace {
@@ -14,7 +14,7 @@ constexpr uint16_t kLastIndex = 255;
 // Palette bytes by index from the palette's start, wrapping within its
 // segment.
 struct WrapReader {
-  const FarA& s;
+  const Source& s;
   uint16_t base;
   uint8_t operator()(uint16_t i) const { return s.rd8(uint16_t(base + i)); }
 };
@@ -74,7 +74,7 @@ uint32_t SetPalette(Env& e, Args a) {
   uint16_t first = a.u(2), last = a.u(3);
   if (last > kLastIndex) last = kLastIndex;
   if (first > last) return 0;
-  FarA pal(e, palette.seg);
+  Source pal(e, palette.seg);
   portOut(e, kDacWriteIndex, uint8_t(first));
   uint16_t off = uint16_t(palette.off + 3 * first);
   for (uint16_t n = uint16_t(3 * (last - first + 1)); n; --n, off = uint16_t(off + 1))
@@ -89,11 +89,11 @@ uint32_t BuildShadeTable(Env& e, Args a) {
   uint16_t reference = a.u(4);
   uint8_t k = uint8_t(a.b(5) >> 1);
   Self self(e);
-  uint16_t table = uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel);
-  uint32_t result = (uint32_t(self.rd16(layout::kLoadSegment)) << 16) | table;
+  uint32_t result = remapTableFarPtr(self);
+  uint16_t table = uint16_t(result);  // the RemapTable's offset
   if (palette.null() || reference > kLastIndex) return result;
   {
-    FarA pal(e, palette.seg);
+    Source pal(e, palette.seg);
 #if !defined(VGA13_REAL16)
     if (uint32_t(palette.off) + 768 <= 0x10000u) {
       buildShades(self, table, PtrReader{pal.at(palette.off)}, uint8_t(reference), k);
@@ -104,7 +104,7 @@ uint32_t BuildShadeTable(Env& e, Args a) {
     }
   }
   if (!copy.null()) {
-    FarB out(e, copy.seg);
+    Target out(e, copy.seg);
     for (uint16_t i = 0; i < 256; ++i) out.wr8(uint16_t(copy.off + i), self.rd8(uint16_t(table + i)));
   }
   return result;

@@ -8,19 +8,16 @@
 // a CopyBlock) or at the block's segment end, after moving the bytes before
 // it. So nothing outside the pages or the block is read or written, and no
 // word access straddles offset 0xFFFF.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/pages.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
+#include "driver/frame/pages.h"
 
 namespace vga13::drv {
 namespace {
 
-constexpr uint16_t kColumns = 40;
-constexpr uint16_t kRows = 200;
-
 // Moves n bytes in ascending order, as words with one last byte when n is odd.
-template <int D, int S>
-inline void moveBytes(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t n) {
+inline void moveBytes(const Target& d, uint16_t dOff, const Source& s, uint16_t sOff, uint16_t n) {
   uint16_t words = uint16_t(n >> 1);
   if (words != 0) copyRun16(d, dOff, s, sOff, words);
   if (n & 1) {
@@ -45,11 +42,7 @@ inline uint16_t rowBytes(uint16_t pageOff, uint16_t r, uint16_t n, uint32_t bloc
 
 // Column and row moved into the page; the size does not change.
 inline uint16_t blockStart(Env& e, int16_t column, int16_t row) {
-  if (column < 0) column = 0;
-  if (column >= int16_t(kColumns)) column = kColumns - 1;
-  if (row < 0) row = 0;
-  if (row >= int16_t(kRows)) row = kRows - 1;
-  return uint16_t(rowOffset(e, uint16_t(row)) + 8 * column);
+  return uint16_t(rowOffset(e, uint16_t(clampY(row))) + kColumnPixels * clampColumn(column));
 }
 
 // Block to page (toPage) or page to block, `height` rows of `width` columns.
@@ -57,10 +50,11 @@ inline uint16_t blockStart(Env& e, int16_t column, int16_t row) {
 uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, uint16_t height, FarPtr block,
                   bool toPage) {
   if (pageSeg == 0) return 0;
-  const uint16_t n = uint16_t(8 * width);
+  const uint16_t n = uint16_t(kColumnPixels * width);
   const uint32_t blockLeft = 0x10000u - block.off;
-  FarA mem(e, block.seg);
-  FarB page(e, pageSeg);
+  // Read from the block and written to the page, or the other way round.
+  Source from(e, toPage ? block.seg : pageSeg);
+  Target to(e, toPage ? pageSeg : block.seg);
   uint16_t moved = 0;
   if (n == kPageWidth) {
     // Whole page rows lie back to back, as the block's rows do: the rows in
@@ -68,16 +62,14 @@ uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, ui
     uint32_t k = uint32_t(kPageWidth) * height;
     if (uint32_t(kPageBytes - pageOff) < k) k = uint32_t(kPageBytes - pageOff);
     if (blockLeft < k) k = blockLeft;
-    if (toPage) moveBytes(page, pageOff, mem, block.off, uint16_t(k));
-    else moveBytes(mem, block.off, page, pageOff, uint16_t(k));
+    moveBytes(to, toPage ? pageOff : block.off, from, toPage ? block.off : pageOff, uint16_t(k));
     return uint16_t(k);
   }
   for (uint16_t r = 0; r < height; ++r) {
     uint16_t k = rowBytes(pageOff, r, n, blockLeft);
     uint16_t p = uint16_t(pageOff + kPageWidth * r);
     uint16_t b = uint16_t(block.off + moved);
-    if (toPage) moveBytes(page, p, mem, b, k);
-    else moveBytes(mem, b, page, p, k);
+    moveBytes(to, toPage ? p : b, from, toPage ? b : p, k);
     moved = uint16_t(moved + k);
     if (k < n) break;
   }
@@ -87,20 +79,16 @@ uint16_t transfer(Env& e, uint16_t pageSeg, uint16_t pageOff, uint16_t width, ui
 uint32_t putBlock(Env& e, Args a, uint16_t pageSeg) {
   uint16_t width = a.u(2), height = a.u(3);
   if (width == 0 || height == 0) return 0;
-  if (width > kColumns) width = kColumns;  // also every negative width
-  if (height > kRows) height = kRows;
   uint16_t off = blockStart(e, a.i(0), a.i(1));
-  transfer(e, pageSeg, off, width, height, a.far(4), true);
+  transfer(e, pageSeg, off, capColumns(width), capRows(height), a.far(4), true);
   return 0;
 }
 
 uint32_t getBlock(Env& e, Args a, uint16_t pageSeg) {
   int16_t width = a.i(2), height = a.i(3);
   if (width <= 0 || height <= 0) return 0;
-  if (width > int16_t(kColumns)) width = kColumns;
-  if (height > int16_t(kRows)) height = kRows;
   uint16_t off = blockStart(e, a.i(0), a.i(1));
-  return transfer(e, pageSeg, off, uint16_t(width), uint16_t(height), a.far(4), false);
+  return transfer(e, pageSeg, off, capColumns(uint16_t(width)), capRows(uint16_t(height)), a.far(4), false);
 }
 
 }  // namespace
@@ -112,29 +100,30 @@ uint32_t GetBlockPage0(Env& e, Args a) { return getBlock(e, a, evenPage(e, 0)); 
 
 uint32_t CopyBlock(Env& e, Args a) {
   int16_t sc = a.i(0), sr = a.i(1), dc = a.i(2), dr = a.i(3), width = a.i(4), height = a.i(5);
-  if (sc >= int16_t(kColumns) || sr >= int16_t(kRows)) return 0;
+  const int16_t columns = int16_t(kPageColumns), rows = int16_t(kPageHeight);
+  if (sc >= columns || sr >= rows) return 0;
   if (sc < 0) sc = 0;
   if (sr < 0) sr = 0;
-  if (dc >= int16_t(kColumns) || dr >= int16_t(kRows)) return 0;
+  if (dc >= columns || dr >= rows) return 0;
   if (dc < 0) dc = 0;
-  if (width < 1 || width > int16_t(kColumns)) return 0;
+  if (width < 1 || width > columns) return 0;
   // The block ends on the page's last row at the latest, counted from the
   // destination row as passed.
   int32_t h = height;
-  if (int32_t(dr) + h > int32_t(kRows)) h = int32_t(kRows) - dr;
+  if (int32_t(dr) + h > rows) h = rows - dr;
   if (h <= 0) return 0;
   if (dr < 0) dr = 0;
 
   uint16_t srcSeg = evenPage(e, a.u(6));
   uint16_t dstSeg = evenPage(e, a.u(7));
   if (srcSeg == 0 || dstSeg == 0) return 0;
-  uint16_t so = uint16_t(rowOffset(e, uint16_t(sr)) + 8 * sc);
-  uint16_t dO = uint16_t(rowOffset(e, uint16_t(dr)) + 8 * dc);
+  uint16_t so = uint16_t(rowOffset(e, uint16_t(sr)) + kColumnPixels * sc);
+  uint16_t dO = uint16_t(rowOffset(e, uint16_t(dr)) + kColumnPixels * dc);
   // Neither position may run past its page's end: the later one decides.
   uint16_t last = so > dO ? so : dO;
-  const uint16_t n = uint16_t(8 * width);
-  FarA s(e, srcSeg);
-  FarB d(e, dstSeg);
+  const uint16_t n = uint16_t(kColumnPixels * width);
+  Source s(e, srcSeg);
+  Target d(e, dstSeg);
   if (n == kPageWidth) {  // whole rows on both pages: one ascending run
     uint32_t k = uint32_t(kPageWidth) * uint32_t(h);
     if (uint32_t(kPageBytes - last) < k) k = uint32_t(kPageBytes - last);
@@ -151,11 +140,7 @@ uint32_t CopyBlock(Env& e, Args a) {
 
 uint32_t BlockSize(Env&, Args a) {
   int16_t width = a.i(0), height = a.i(1);
-  if (width < 1) width = 1;
-  if (width > int16_t(kColumns)) width = kColumns;
-  if (height < 1) height = 1;
-  if (height > int16_t(kRows)) height = kRows;
-  return uint16_t(uint16_t(width) * uint16_t(height) * 8);
+  return uint16_t(uint16_t(clampColumns(width)) * uint16_t(clampRows(height)) * kColumnPixels);
 }
 
 }  // namespace vga13::drv

@@ -1,8 +1,9 @@
 // Whole pages, single pixels, filled and copied rectangles.
-#include "../frame/pages.h"
+#include "driver/frame/pages.h"
 
-#include "../frame/entries.h"
-#include "../frame/far.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
 
 namespace vga13::drv {
 namespace {
@@ -27,8 +28,8 @@ uint32_t CopyPage(Env& e, Args a) {
   uint16_t src = oddPage(e, a.u(0));
   uint16_t dst = evenPage(e, a.u(1));
   if (src == 0 || dst == 0 || src == dst) return 0;
-  FarA s(e, src);
-  FarB d(e, dst);
+  Source s(e, src);
+  Target d(e, dst);
   copyRun16(d, 0, s, 0, kPageBytes / 2);
   return 0;
 }
@@ -36,28 +37,28 @@ uint32_t CopyPage(Env& e, Args a) {
 uint32_t ClearPage(Env& e, Args) {
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Target page(e, seg);
   fillRun(page, 0, 0, kPageBytes);
   return 0;
 }
 
 uint32_t GetPixel(Env& e, Args a) {
   int16_t x = a.i(0), y = a.i(1);
-  if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
+  if (!onPage(x, y)) return 0;
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Source page(e, seg);
   return page.rd8(off);
 }
 
 uint32_t PutPixel(Env& e, Args a) {
   int16_t x = a.i(0), y = a.i(1);
-  if (y < 0 || y >= 200 || x < 0 || x >= 320) return 0;
+  if (!onPage(x, y)) return 0;
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y)) + x);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Target page(e, seg);
   page.wr8(off, a.b(2));
   return 0;
 }
@@ -67,20 +68,17 @@ uint32_t PutPixel(Env& e, Args a) {
 uint32_t FillRect(Env& e, Args a) {
   int16_t x1 = a.i(0), y1 = a.i(1), x2 = a.i(2), y2 = a.i(3);
   uint8_t colour = a.b(4);
-  if (x1 >= 320) return 0;
-  if (x1 < 0) x1 = 0;
-  if (y1 >= 200) return 0;
-  if (y1 < 0) y1 = 0;
-  if (x2 < 0) x2 = 0;
-  if (x2 >= 320) x2 = 319;
-  if (y2 < 0) y2 = 0;
-  if (y2 >= 200) y2 = 199;
+  if (x1 >= int16_t(kPageWidth) || y1 >= int16_t(kPageHeight)) return 0;
+  x1 = clampX(x1);
+  y1 = clampY(y1);
+  x2 = clampX(x2);
+  y2 = clampY(y2);
   if (x1 > x2 || y1 > y2) return 0;
   uint16_t width = uint16_t(x2 - x1 + 1);
   uint16_t off = uint16_t(rowOffset(e, uint16_t(y1)) + x1);
   const uint16_t seg = currentEvenPage(e);
   if (seg == 0) return 0;
-  FarA page(e, seg);
+  Target page(e, seg);
   if (width == kPageWidth) {  // whole rows lie back to back: one run
     fillRun(page, off, colour, uint16_t(kPageWidth * uint16_t(y2 - y1 + 1)));
     return 0;
@@ -96,28 +94,28 @@ uint32_t FillRect(Env& e, Args a) {
 // rectangles overlap on one page.
 uint32_t CopyRect(Env& e, Args a) {
   int16_t sx = a.i(0), sy = a.i(1), dx = a.i(2), dy = a.i(3), w = a.i(4), h = a.i(5);
-  if (sx >= 320) return 0;
+  const int16_t width = int16_t(kPageWidth), height = int16_t(kPageHeight);
+  if (sx >= width) return 0;
   cutAtZero(sx, dx, w);
-  if (sy >= 200) return 0;
+  if (sy >= height) return 0;
   cutAtZero(sy, dy, h);
-  if (dx >= 320) return 0;
+  if (dx >= width) return 0;
   cutAtZero(dx, sx, w);
-  if (dy >= 200) return 0;
+  if (dy >= height) return 0;
   cutAtZero(dy, sy, h);
-  if (sub16(320, sx) < w) w = sub16(320, sx);
-  if (sub16(320, dx) < w) w = sub16(320, dx);
-  if (sub16(200, sy) < h) h = sub16(200, sy);
-  if (sub16(200, dy) < h) h = sub16(200, dy);
-  if (sx < 0 || sx > 319 || dx < 0 || dx > 319 || sy < 0 || sy > 199 || dy < 0 || dy > 199 || w < 1 || w > 320 ||
-      h < 1 || h > 200)
+  if (sub16(width, sx) < w) w = sub16(width, sx);
+  if (sub16(width, dx) < w) w = sub16(width, dx);
+  if (sub16(height, sy) < h) h = sub16(height, sy);
+  if (sub16(height, dy) < h) h = sub16(height, dy);
+  if (!insideX(sx) || !insideX(dx) || !insideY(sy) || !insideY(dy) || w < 1 || w > width || h < 1 || h > height)
     return 0;
   uint16_t srcSeg = evenPage(e, a.u(6));
   uint16_t dstSeg = evenPage(e, a.u(7));
   if (srcSeg == 0 || dstSeg == 0) return 0;
   uint16_t so = uint16_t(rowOffset(e, uint16_t(sy)) + sx);
   uint16_t dO = uint16_t(rowOffset(e, uint16_t(dy)) + dx);
-  FarA s(e, srcSeg);
-  FarB d(e, dstSeg);
+  Source s(e, srcSeg);
+  Target d(e, dstSeg);
   if (w == int16_t(kPageWidth)) {
     // Whole rows lie back to back, so the rows in order, each from the left,
     // are one ascending copy.

@@ -5,19 +5,20 @@
 
 #include <stdint.h>
 
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/workspace.h"
 
 namespace vga13::drv {
 
 enum class Effect : uint8_t { Plain, Remap, Shadow, Ripple };
 
 struct PixelStore {
-  FarA::Ptr page;   // the page's first byte
-  Self::Ptr table;  // the RemapTable
-  uint8_t passes;   // RemapPasses
-  uint16_t phase;   // RipplePhase, written back after the drawing
+  Target::Ptr page;  // the page's first byte
+  Self::Ptr table;   // the RemapTable
+  uint8_t passes;    // RemapPasses
+  uint16_t phase;    // RipplePhase, written back after the drawing
 
   template <Effect F>
   void put(uint16_t o, uint8_t k) {
@@ -43,10 +44,10 @@ struct PixelStore {
 };
 
 // Reads the settings; the effect follows from ShadowMode and RemapPasses.
-inline Effect loadStore(Env& e, PixelStore& s, FarA::Ptr page) {
+inline Effect loadStore(Env& e, PixelStore& s, Target::Ptr page) {
   Self self(e);
   s.page = page;
-  s.table = self.at(uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel));
+  s.table = self.at(workspace(self, layout::kRemapTableRel));
   s.passes = self.rd8(layout::kRemapPasses);
   s.phase = self.rd16(layout::kRipplePhase);
   bool shadow = self.rd8(layout::kShadowMode) != 0;

@@ -1,8 +1,10 @@
 // The sprite settings: the clip window and its saved copy, the colour-effect
 // settings, the RemapTable and the SpriteColorTable.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/workspace.h"
 
 namespace vga13::drv {
 namespace {
@@ -15,18 +17,12 @@ void copyWindow(Self& self, uint16_t to, uint16_t from) {
 // the source segment.
 void copyIn(Env& e, uint16_t to, FarPtr from, uint16_t n) {
   Self self(e);
-  FarA src(e, from.seg);
+  Source src(e, from.seg);
   if (uint32_t(from.off) + n <= 0x10000u) {
     copyRun8(self, to, src, from.off, n);
     return;
   }
   for (uint16_t i = 0; i < n; ++i) self.wr8(uint16_t(to + i), src.rd8(uint16_t(from.off + i)));
-}
-
-uint32_t remapTablePointer(Env& e) {
-  Self self(e);
-  uint16_t off = uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel);
-  return (uint32_t(self.rd16(layout::kLoadSegment)) << 16) | off;
 }
 
 uint32_t swapByte(Env& e, uint16_t at, uint8_t value) {
@@ -47,7 +43,7 @@ uint32_t SetSpriteClip(Env& e, Args a) {
 uint32_t SaveSpriteClipFull(Env& e, Args) {
   Self self(e);
   copyWindow(self, layout::kSavedSpriteClip, layout::kSpriteClip);
-  const uint16_t whole[4] = {0, 40, 0, 200};
+  const uint16_t whole[4] = {0, kPageColumns, 0, kPageHeight};
   for (uint16_t i = 0; i < 4; ++i) self.wr16(uint16_t(layout::kSpriteClip + 2 * i), whole[i]);
   return 0;
 }
@@ -67,9 +63,9 @@ uint32_t SetRemapTable(Env& e, Args a) {
   FarPtr from = a.far(0);
   if (!from.null()) {
     Self self(e);
-    copyIn(e, uint16_t(self.rd16(layout::kWorkBase) + layout::kRemapTableRel), from, 256);
+    copyIn(e, workspace(self, layout::kRemapTableRel), from, 256);
   }
-  return remapTablePointer(e);
+  return remapTableFarPtr(Self(e));
 }
 
 // A null pointer is ignored.
@@ -77,7 +73,7 @@ uint32_t SetSpriteColors(Env& e, Args a) {
   FarPtr from = a.far(0);
   if (from.null()) return 0;
   Self self(e);
-  copyIn(e, uint16_t(self.rd16(layout::kWorkBase) + layout::kSpriteColorTableRel), from, 16);
+  copyIn(e, workspace(self, layout::kSpriteColorTableRel), from, 16);
   return 0;
 }
 

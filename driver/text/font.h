@@ -14,8 +14,8 @@
 
 #include <stdint.h>
 
-#include "../frame/far.h"
-#include "../frame/layout.h"
+#include "driver/frame/far.h"
+#include "driver/frame/layout.h"
 
 namespace vga13::drv::font {
 
@@ -32,7 +32,7 @@ constexpr uint16_t rowBytes(uint16_t width) { return uint16_t((width - 1) / 8 + 
 inline FarPtr current(Env& e) {
   Self self(e);
   FarPtr ref = readFarPtr(self, layout::slotOffset(Slot::FontRef));
-  FarA r(e, ref.seg);
+  Source r(e, ref.seg);
   return readFarPtr(r, ref.off);
 }
 

@@ -1,9 +1,10 @@
 // Strings in the host's bitmap font: DrawText and the glyph drawer.
-#include "../frame/entries.h"
-#include "../frame/far.h"
-#include "../frame/layout.h"
-#include "../frame/pages.h"
-#include "font.h"
+#include "driver/frame/entries.h"
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
+#include "driver/frame/layout.h"
+#include "driver/frame/pages.h"
+#include "driver/text/font.h"
 
 namespace vga13::drv {
 namespace {
@@ -12,7 +13,7 @@ constexpr uint8_t kCarriageReturn = 13;
 
 inline uint8_t currentFontByte(Env& e, uint16_t field) {
   FarPtr f = font::current(e);
-  FarB font(e, f.seg);
+  Source font(e, f.seg);
   return font.rd8(uint16_t(f.off + field));
 }
 
@@ -24,10 +25,10 @@ enum class Ink : uint8_t { Both, Foreground, Background };
 // eight pixels; the last covers the one-bits of `lastMask`, the last byte of
 // the width's phase-0 GlyphMaskTable row.
 template <Ink K>
-void drawRows(const FarB& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, uint16_t height, FarA::Ptr p, uint8_t fg,
-              uint8_t bg) {
+void drawRows(const Source& font, uint16_t bitmap, uint16_t n, uint8_t lastMask, uint16_t height, Target::Ptr p,
+              uint8_t fg, uint8_t bg) {
   for (uint16_t row = 0; row < height; ++row, p += kPageWidth) {
-    FarA::Ptr q = p;
+    Target::Ptr q = p;
     for (uint16_t j = 1; j <= n; ++j, bitmap = uint16_t(bitmap + 1), q += 8) {
       // Read byte by byte, so a bitmap that runs past the end of the font's
       // segment continues at its start.
@@ -57,7 +58,7 @@ void DrawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_
   uint16_t pageSeg = currentEvenPage(e);
   if (pageSeg == 0) return;  // no such page
   FarPtr f = font::current(e);
-  FarB font(e, f.seg);
+  Source font(e, f.seg);
   uint16_t bitmap = uint16_t(f.off + font.rd16(uint16_t(f.off + font::kGlyphTable + 2 * code)));
   uint16_t width = font.rd8(uint16_t(f.off + font::kWidth));
   uint16_t height = font.rd8(uint16_t(f.off + font::kHeight));
@@ -73,8 +74,8 @@ void DrawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_
     lastMask = self.rd8(uint16_t(maskRow + n - 1));
   }
   uint16_t dst = uint16_t(rowOffset(e, y) + x);
-  FarA page(e, pageSeg);
-  FarA::Ptr p = page.at(dst);  // the whole glyph lies inside the page
+  Target page(e, pageSeg);
+  Target::Ptr p = page.at(dst);  // the whole glyph lies inside the page
   if (fg == 0) drawRows<Ink::Background>(font, bitmap, n, lastMask, height, p, fg, bg);
   else if (bg == 0) drawRows<Ink::Foreground>(font, bitmap, n, lastMask, height, p, fg, bg);
   else drawRows<Ink::Both>(font, bitmap, n, lastMask, height, p, fg, bg);
@@ -101,7 +102,7 @@ uint32_t DrawText(Env& e, Args a) {
   do {
     uint8_t b;
     {
-      FarB s(e, text.seg);
+      Source s(e, text.seg);
       b = s.rd8(off);
     }
     if (b == 0) return 0;
