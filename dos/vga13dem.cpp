@@ -13,6 +13,7 @@
 // convention, 2 the driver could not be loaded, 3 too little memory, 4 a file
 // could not be written.
 #include "dos/kit/vga13dos.h"
+#include "driver/frame/geometry.h"
 #include "driver/frame/glue_layout.h"
 #include "scene/scene.h"
 
@@ -205,7 +206,7 @@ extern "C" int main() {
   }
 
   char num[12];
-  if (!writeFile("SCREEN.BIN", Far{0, 0xA000}, 64000)) finish(4, "cannot write SCREEN.BIN");
+  if (!writeFile("SCREEN.BIN", Far{0, 0xA000}, kPageBytes)) finish(4, "cannot write SCREEN.BIN");
   uint8_t dac[768];
   readDac(dac);
   if (!writeFile("DAC.BIN", Far{uint16_t(reinterpret_cast<uintptr_t>(dac)), programSegment()}, 768))

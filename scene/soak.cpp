@@ -3,6 +3,7 @@
 // Every random number is drawn into its own variable before the call that
 // uses it, so that the order of the draws does not depend on the compiler's
 // order of evaluating arguments.
+#include "driver/frame/geometry.h"
 #include "scene/fonts.h"
 #include "scene/scene.h"
 
@@ -94,7 +95,7 @@ Far randomBytes(Port& port, Rng& r, uint16_t n, uint8_t mask) {
 // for a PackedSprite, the two plain ones for a RunSprite.
 void drawAny(Port& p, Rng& r, Far sprite, bool packed) {
   const uint16_t how = r.below(packed ? 4 : 2), page = r.page();
-  const int16_t x = r.coord(320), y = r.coord(200);
+  const int16_t x = r.coord(kPageWidth), y = r.coord(kPageHeight);
   switch (how) {
     case 0: p.DrawSprite(page, sprite, x, y); break;
     case 1: p.DrawSpriteMirrored(page, sprite, x, y); break;
@@ -109,24 +110,26 @@ uint32_t step(Port& p, Rng& r, const Data& d) {
   switch (r.below(24)) {
     case 0:
     case 1: {
-      const int16_t x1 = r.coord(320), y1 = r.coord(200), x2 = r.coord(320), y2 = r.coord(200);
+      const int16_t x1 = r.coord(kPageWidth), y1 = r.coord(kPageHeight), x2 = r.coord(kPageWidth),
+                    y2 = r.coord(kPageHeight);
       const uint16_t c = r.colour();
       p.FillRect(x1, y1, x2, y2, c);
       return 0;
     }
     case 2: {
-      const int16_t x = r.coord(320), y = r.coord(200);
+      const int16_t x = r.coord(kPageWidth), y = r.coord(kPageHeight);
       const uint16_t c = r.colour();
       p.PutPixel(x, y, c);
       return 0;
     }
     case 3: {
-      const int16_t x = r.coord(320), y = r.coord(200);
+      const int16_t x = r.coord(kPageWidth), y = r.coord(kPageHeight);
       return p.GetPixel(x, y);
     }
     case 4:
     case 5: {
-      const int16_t x1 = r.coord(320), y1 = r.coord(200), x2 = r.coord(320), y2 = r.coord(200);
+      const int16_t x1 = r.coord(kPageWidth), y1 = r.coord(kPageHeight), x2 = r.coord(kPageWidth),
+                    y2 = r.coord(kPageHeight);
       const uint16_t c = r.colour();
       p.DrawLine(x1, y1, x2, y2, c);
       return 0;
@@ -137,7 +140,8 @@ uint32_t step(Port& p, Rng& r, const Data& d) {
       return 0;
     }
     case 7: {
-      const int16_t sx = r.coord(320), sy = r.coord(200), dx = r.coord(320), dy = r.coord(200);
+      const int16_t sx = r.coord(kPageWidth), sy = r.coord(kPageHeight), dx = r.coord(kPageWidth),
+                    dy = r.coord(kPageHeight);
       const int16_t w = r.range(-10, 330), h = r.range(-10, 210);
       const uint16_t from = r.page(), to = r.page();
       p.CopyRect(sx, sy, dx, dy, w, h, from, to);
@@ -245,11 +249,11 @@ uint32_t step(Port& p, Rng& r, const Data& d) {
 }  // namespace
 
 uint32_t hashPages(Port& port, uint32_t hash) {
-  uint8_t row[320];
+  uint8_t row[kPageWidth];
   for (unsigned w = 0; w < 8; w += 2) {
     const uint16_t seg = port.page(w);
-    for (uint16_t y = 0; y < 200; ++y) {
-      port.read(Far{uint16_t(y * 320), seg}, row, 320);
+    for (uint16_t y = 0; y < kPageHeight; ++y) {
+      port.read(Far{uint16_t(y * kPageWidth), seg}, row, kPageWidth);
       for (uint8_t b : row) {
         hash ^= b;
         hash *= 16777619u;
@@ -276,7 +280,7 @@ Soak::Soak(Port& p, uint32_t seed) : port_(p), seed_(seed ? seed : 1) {
   }
   d.fonts[0] = p.place(kFontVga8x8, sizeof kFontVga8x8);
   d.fonts[1] = p.place(kFontTerminus8x16, sizeof kFontTerminus8x16);
-  d.block = p.place(nullptr, 64000);
+  d.block = p.place(nullptr, kPageBytes);
   d.shrunk = p.place(nullptr, 4096);
   // The tables in the driver's working space have no content until loaded.
   p.SetRemapTable(d.tables[0]);

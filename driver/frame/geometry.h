@@ -5,13 +5,22 @@
 
 #include <stdint.h>
 
-namespace vga13::drv {
-
+// The sizes, for the driver and every host alike.
+namespace vga13 {
 constexpr uint16_t kPageWidth = 320;                           // pixels a row
 constexpr uint16_t kPageHeight = 200;                          // rows
 constexpr uint16_t kPageBytes = kPageWidth * kPageHeight;      // 64000
 constexpr uint16_t kColumnPixels = 8;                          // pixels a column unit
 constexpr uint16_t kPageColumns = kPageWidth / kColumnPixels;  // 40 column units a row
+}  // namespace vga13
+
+namespace vga13::drv {
+
+using vga13::kColumnPixels;
+using vga13::kPageBytes;
+using vga13::kPageColumns;
+using vga13::kPageHeight;
+using vga13::kPageWidth;
 
 // --- Points --------------------------------------------------------------
 
