@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/files.h"
+#include "tools/image.h"
 
 namespace vga13 {
 namespace {
@@ -92,34 +93,9 @@ void writePagePng(const std::string& path, std::span<const uint8_t> page, const 
 }
 
 IndexedImage readIndexedPng(const std::string& path) {
-  File file{std::fopen(path.c_str(), "rb")};
-  if (!file.f) throw PngError("cannot read '" + path + "'");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  struct Cleanup {
-    png_structp* p;
-    png_infop* i;
-    ~Cleanup() { png_destroy_read_struct(p, i, nullptr); }
-  } cleanup{&png, &info};
-  if (!info) throw PngError("out of memory");
-  png_init_io(png, file.f);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
-    throw PngError("'" + path + "' is not an 8-bit indexed PNG");
-  IndexedImage img;
-  img.width = png_get_image_width(png, info);
-  img.height = png_get_image_height(png, info);
-  img.pixels.resize(size_t(img.width) * img.height);
-  for (unsigned y = 0; y < img.height; ++y) png_read_row(png, img.pixels.data() + y * img.width, nullptr);
-  png_colorp pal = nullptr;
-  int n = 0;
-  png_get_PLTE(png, info, &pal, &n);
-  for (int i = 0; i < n; ++i) {
-    img.palette.push_back(pal[i].red);
-    img.palette.push_back(pal[i].green);
-    img.palette.push_back(pal[i].blue);
-  }
-  return img;
+  Image img = readImage(path);
+  if (img.format != "PNG" || !img.indexed) throw PngError("'" + path + "' is not an indexed PNG");
+  return {img.width, img.height, std::move(img.pixels), std::move(img.palette)};
 }
 
 RgbImage readPngAsRgb(const std::string& path) {
