@@ -30,11 +30,16 @@ constexpr bool onPage(int16_t x, int16_t y) { return insideY(y) && insideX(x); }
 
 // A coordinate moved into the page: one below 0 to 0, one past the last
 // pixel, row or column to the last.
+// (Written as two statements: the 16-bit build's code for them is shorter.)
 constexpr int16_t clampX(int16_t x) {
-  return x < 0 ? int16_t(0) : x >= int16_t(kPageWidth) ? int16_t(kPageWidth - 1) : x;
+  if (x < 0) x = 0;
+  if (x >= int16_t(kPageWidth)) x = int16_t(kPageWidth - 1);
+  return x;
 }
 constexpr int16_t clampY(int16_t y) {
-  return y < 0 ? int16_t(0) : y >= int16_t(kPageHeight) ? int16_t(kPageHeight - 1) : y;
+  if (y < 0) y = 0;
+  if (y >= int16_t(kPageHeight)) y = int16_t(kPageHeight - 1);
+  return y;
 }
 constexpr int16_t clampColumn(int16_t c) {
   return c < 0 ? int16_t(0) : c >= int16_t(kPageColumns) ? int16_t(kPageColumns - 1) : c;

@@ -68,9 +68,12 @@ uint32_t PutPixel(Env& e, Args a) {
 uint32_t FillRect(Env& e, Args a) {
   int16_t x1 = a.i(0), y1 = a.i(1), x2 = a.i(2), y2 = a.i(3);
   uint8_t colour = a.b(4);
-  if (x1 >= int16_t(kPageWidth) || y1 >= int16_t(kPageHeight)) return 0;
-  x1 = clampX(x1);
-  y1 = clampY(y1);
+  // The near corner only needs its low clamp once it is known to lie
+  // before the far edges.
+  if (x1 >= int16_t(kPageWidth)) return 0;
+  if (x1 < 0) x1 = 0;
+  if (y1 >= int16_t(kPageHeight)) return 0;
+  if (y1 < 0) y1 = 0;
   x2 = clampX(x2);
   y2 = clampY(y2);
   if (x1 > x2 || y1 > y2) return 0;
