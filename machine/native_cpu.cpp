@@ -17,12 +17,15 @@ struct EntryInfo {
   ResultKind kind;
 };
 
-constexpr EntryInfo kEntries[] = {{0xFE, drv::EntryQuery, 0, ResultKind::EntryQuery},
-                                  {0xFF, drv::Bind, 2, ResultKind::Carry},
+// clang-format off
+constexpr EntryInfo kEntries[] = {
+    {0xFE, drv::EntryQuery, 0, ResultKind::EntryQuery},
+    {0xFF, drv::Bind, 2, ResultKind::Carry},
 #define VGA13_ENTRY_INFO(slot, name, words, kind) {slot, drv::name, words, ResultKind::kind},
-                                  VGA13_SLOT_ENTRIES(VGA13_ENTRY_INFO)
+    VGA13_SLOT_ENTRIES(VGA13_ENTRY_INFO)
 #undef VGA13_ENTRY_INFO
 };
+// clang-format on
 constexpr unsigned kEntryCount = sizeof kEntries / sizeof kEntries[0];
 static_assert(kEntryCount < 0xFF);
 

@@ -16,12 +16,15 @@ struct EntryRow {
   ResultKind kind;
 };
 
-constexpr EntryRow kRows[] = {{EntryQuery, ResultKind::EntryQuery},
-                              {Bind, ResultKind::Carry},
+// clang-format off
+constexpr EntryRow kRows[] = {
+    {EntryQuery, ResultKind::EntryQuery},
+    {Bind, ResultKind::Carry},
 #define VGA13_ROW(slot, name, words, kind) {name, ResultKind::kind},
-                              VGA13_SLOT_ENTRIES(VGA13_ROW)
+    VGA13_SLOT_ENTRIES(VGA13_ROW)
 #undef VGA13_ROW
 };
+// clang-format on
 
 }  // namespace
 }  // namespace vga13::drv
