@@ -92,12 +92,27 @@ inline void expectRegistersKept(const Regs& in, const Regs& out, ResultKind kind
   EXPECT_FALSE(out.direction()) << "direction flag left set";
 }
 
+// Whether the slot holds a far entry (not an import nor a table).
+constexpr bool isEntry(Slot s) {
+  switch (s) {
+#define VGA13_ENTRY_CASE(slot, name, ...) case Slot::name:
+    VGA13_SLOT_ENTRIES(VGA13_ENTRY_CASE)
+#undef VGA13_ENTRY_CASE
+    return true;
+    default: return false;
+  }
+}
+
 // Calls the entry in `slot` through the host's slot table, starting from the
 // registers `in`, and checks the calling convention: the argument count
-// against argWords(slot) (a mismatch fails the test and makes no call) and
-// every register the entry keeps by its resultKind(slot). Answers the
-// registers after the call, where the result is.
+// against argWords(slot) (a mismatch, or a slot that holds no entry, fails
+// the test and makes no call) and every register the entry keeps by its
+// resultKind(slot). Answers the registers after the call, where the result is.
 inline CallResult callChecked(Host& host, const Regs& in, Slot slot, std::span<const uint16_t> args) {
+  if (!isEntry(slot)) {
+    ADD_FAILURE() << "slot " << slotIndex(slot) << " holds no entry";
+    return {in};
+  }
   if (args.size() != argWords(slot)) {
     ADD_FAILURE() << "slot " << slotIndex(slot) << " takes " << argWords(slot) << " argument words, given "
                   << args.size();
@@ -220,11 +235,13 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
   // count at compile time: call<Slot::FillRect>({x1, y1, x2, y2, colour}).
   template <Slot S, size_t N>
   CallResult call(const uint16_t (&args)[N]) {
+    static_assert(isEntry(S), "this slot holds no entry");
     static_assert(N == argWords(S), "wrong number of argument words for this slot");
     return callChecked(*host, in_, S, args);
   }
   template <Slot S>
   CallResult call() {
+    static_assert(isEntry(S), "this slot holds no entry");
     static_assert(argWords(S) == 0, "this slot takes argument words");
     return callChecked(*host, in_, S, {});
   }
