@@ -17,13 +17,6 @@ namespace {
 
 using namespace model;
 
-constexpr unsigned kPutBlock = 8;
-constexpr unsigned kPutBlockPage0 = 9;
-constexpr unsigned kCopyBlock = 13;
-constexpr unsigned kGetBlock = 26;
-constexpr unsigned kGetBlockPage0 = 44;
-constexpr unsigned kBlockSize = 51;
-
 constexpr uint32_t kBlockArea = 0xA0000;  // blocks live from A000:0000 up
 
 class Blocks : public PageModelTest {
@@ -34,21 +27,21 @@ class Blocks : public PageModelTest {
     for (uint32_t a = kBlockArea; a < AddressSpace::size(); ++a) host->mem().data()[a] = pattern(40, a);
   }
 
-  CallResult put(unsigned slot, int c, int r, int w, int h, FarPointer b) {
+  CallResult put(Slot slot, int c, int r, int w, int h, FarPointer b) {
     return call(slot, {U(c), U(r), U(w), U(h), b.off, b.seg});
   }
-  uint16_t get(unsigned slot, int c, int r, int w, int h, FarPointer b) {
-    return call(slot, {U(c), U(r), U(w), U(h), b.off, b.seg}, true).ax();
+  uint16_t get(Slot slot, int c, int r, int w, int h, FarPointer b) {
+    return call(slot, {U(c), U(r), U(w), U(h), b.off, b.seg}).ax();
   }
   void copy(int sc, int sr, int dc, int dr, int w, int h, uint16_t sp, uint16_t dp) {
-    call(kCopyBlock, {U(sc), U(sr), U(dc), U(dr), U(w), U(h), sp, dp});
+    call<Slot::CopyBlock>({U(sc), U(sr), U(dc), U(dr), U(w), U(h), sp, dp});
   }
 
   // --- The model -------------------------------------------------------------------
   // Transfers move the bytes in block order and stop at the first byte that
   // would lie past the page's last byte or past the block's segment end.
 
-  unsigned transferModel(Bytes& m, unsigned word, uint32_t pageOff, unsigned n, unsigned h, FarPointer b,
+  unsigned transferModel(MachineState& m, unsigned word, uint32_t pageOff, unsigned n, unsigned h, FarPointer b,
                          bool toPage) const {
     uint32_t page = linear(host->page(word), 0), block = linear(b.seg, 0);
     unsigned moved = 0;
@@ -69,20 +62,20 @@ class Blocks : public PageModelTest {
     return uint32_t(320 * r + 8 * c);
   }
 
-  void putModel(Bytes& m, unsigned word, int c, int r, int w, int h, FarPointer b) const {
+  void putModel(MachineState& m, unsigned word, int c, int r, int w, int h, FarPointer b) const {
     unsigned uw = uint16_t(w), uh = uint16_t(h);
     if (uw == 0 || uh == 0) return;
     transferModel(m, word, startModel(c, r), 8 * std::min(uw, 40u), std::min(uh, 200u), b, true);
   }
 
-  unsigned getModel(Bytes& m, unsigned word, int c, int r, int w, int h, FarPointer b) const {
+  unsigned getModel(MachineState& m, unsigned word, int c, int r, int w, int h, FarPointer b) const {
     int sw = int16_t(w), sh = int16_t(h);
     if (sw <= 0 || sh <= 0) return 0;
     return transferModel(m, word, startModel(c, r), 8 * unsigned(std::min(sw, 40)), unsigned(std::min(sh, 200)), b,
                          false);
   }
 
-  void copyModel(Bytes& m, unsigned sWord, unsigned dWord, int sc, int sr, int dc, int dr, int w, int h) const {
+  void copyModel(MachineState& m, unsigned sWord, unsigned dWord, int sc, int sr, int dc, int dr, int w, int h) const {
     sc = int16_t(sc), sr = int16_t(sr), dc = int16_t(dc), dr = int16_t(dr), w = int16_t(w), h = int16_t(h);
     if (sc >= 40 || sr >= 200 || dc >= 40 || dr >= 200) return;
     sc = std::max(sc, 0), sr = std::max(sr, 0), dc = std::max(dc, 0);
@@ -104,13 +97,13 @@ class Blocks : public PageModelTest {
   // PutBlock from the block, then GetBlock back into it, each against the
   // model over all memory; GetBlock must answer the bytes it moved.
   void putThenGet(int c, int r, int w, int h, FarPointer block, unsigned moved) {
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     putModel(expected, kDrawWord, c, r, w, h, block);
-    put(kPutBlock, c, r, w, h, block);
+    put(Slot::PutBlock, c, r, w, h, block);
     expectMemory(expected);
     expected = snapshot();
     EXPECT_EQ(getModel(expected, kDrawWord, c, r, w, h, block), moved) << "the model";
-    EXPECT_EQ(get(kGetBlock, c, r, w, h, block), moved);
+    EXPECT_EQ(get(Slot::GetBlock, c, r, w, h, block), moved);
     expectMemory(expected);
   }
 };
@@ -128,41 +121,41 @@ std::string args(std::initializer_list<int> a) {
 
 TEST_P(Blocks, PutBlockWritesTheBlockRowsOntoThePage) {
   // x = 16..39 of rows 10..13: 96 bytes.
-  Bytes expected = snapshot();
+  MachineState expected = snapshot();
   for (int r = 0; r < 4; ++r)
     for (int i = 0; i < 24; ++i) expected[at(kDrawWord, 16 + i, 10 + r)] = blockByte(kBlock, 24 * r + i);
-  put(kPutBlock, 2, 10, 3, 4, kBlock);
+  put(Slot::PutBlock, 2, 10, 3, 4, kBlock);
   expectMemory(expected);
 }
 
 TEST_P(Blocks, PutBlockMovesAStartOutsideThePageIntoItWithoutCuttingTheBlock) {
   {
     SCOPED_TRACE("PutBlock(-5, -5, 3, 4)");  // x = 0..23 of rows 0..3
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     for (int r = 0; r < 4; ++r)
       for (int i = 0; i < 24; ++i) expected[at(kDrawWord, i, r)] = blockByte(kBlock, 24 * r + i);
-    put(kPutBlock, -5, -5, 3, 4, kBlock);
+    put(Slot::PutBlock, -5, -5, 3, 4, kBlock);
     expectMemory(expected);
   }
   {
     // Column 39: each 24-byte row covers x = 312..319 of its row and x = 0..15
     // of the next.
     SCOPED_TRACE("PutBlock(45, 10, 3, 4)");
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     for (int r = 0; r < 4; ++r)
       for (int i = 0; i < 24; ++i) {
         int x = 312 + i, y = 10 + r;
         if (x >= 320) x -= 320, y += 1;
         expected[at(kDrawWord, x, y)] = blockByte(kBlock, 24 * r + i);
       }
-    put(kPutBlock, 45, 10, 3, 4, kBlock);
+    put(Slot::PutBlock, 45, 10, 3, 4, kBlock);
     expectMemory(expected);
   }
   {
     SCOPED_TRACE("PutBlock(3, 250, 2, 1)");  // row 199
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     for (int i = 0; i < 16; ++i) expected[at(kDrawWord, 24 + i, 199)] = blockByte(kBlock, i);
-    put(kPutBlock, 3, 250, 2, 1, kBlock);
+    put(Slot::PutBlock, 3, 250, 2, 1, kBlock);
     expectMemory(expected);
   }
 }
@@ -179,11 +172,11 @@ TEST_P(Blocks, PutBlockSizes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("PutBlock" + args({c.c, c.r, c.w, c.h}));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     int n = 8 * c.cols;
     for (int r = 0; r < c.rows; ++r)
       for (int i = 0; i < n; ++i) expected[at(kDrawWord, 8 * c.c + i, c.r + r)] = blockByte(kBlock, n * r + i);
-    put(kPutBlock, c.c, c.r, c.w, c.h, kBlock);
+    put(Slot::PutBlock, c.c, c.r, c.w, c.h, kBlock);
     expectMemory(expected);
   }
 }
@@ -192,15 +185,15 @@ TEST_P(Blocks, EachEntryUsesItsPage) {
   // PutBlockPage0 with current page 2 writes to PageTable word 0; PutBlock
   // with current page 3 writes to word 2.
   host->setCurrentPage(2);
-  Bytes expected = snapshot();
+  MachineState expected = snapshot();
   putModel(expected, 0, 4, 4, 2, 3, kBlock);
-  put(kPutBlockPage0, 4, 4, 2, 3, kBlock);
+  put(Slot::PutBlockPage0, 4, 4, 2, 3, kBlock);
   expectMemory(expected);
 
   host->setCurrentPage(3);
   expected = snapshot();
   putModel(expected, 2, 4, 4, 2, 3, kBlock);
-  put(kPutBlock, 4, 4, 2, 3, kBlock);
+  put(Slot::PutBlock, 4, 4, 2, 3, kBlock);
   expectMemory(expected);
 
   // The Get entries read the same pages.
@@ -210,11 +203,11 @@ TEST_P(Blocks, EachEntryUsesItsPage) {
     unsigned word = current & 0x1E;
     expected = snapshot();
     EXPECT_EQ(getModel(expected, word, 7, 9, 3, 2, kBlock), 48u);
-    EXPECT_EQ(get(kGetBlock, 7, 9, 3, 2, kBlock), 48);
+    EXPECT_EQ(get(Slot::GetBlock, 7, 9, 3, 2, kBlock), 48);
     expectMemory(expected);
     expected = snapshot();
     EXPECT_EQ(getModel(expected, 0, 8, 8, 2, 2, kBlock), 32u);
-    EXPECT_EQ(get(kGetBlockPage0, 8, 8, 2, 2, kBlock), 32);
+    EXPECT_EQ(get(Slot::GetBlockPage0, 8, 8, 2, 2, kBlock), 32);
     expectMemory(expected);
   }
 }
@@ -222,11 +215,11 @@ TEST_P(Blocks, EachEntryUsesItsPage) {
 // --- GetBlock ---------------------------------------------------------------------------
 
 TEST_P(Blocks, GetBlockCopiesTheAreaIntoTheBlockAndAnswersItsSize) {
-  Bytes expected = snapshot();
+  MachineState expected = snapshot();
   uint32_t block = linear(kBlock.seg, kBlock.off);
   for (int r = 0; r < 4; ++r)
     for (int i = 0; i < 24; ++i) expected[block + 24 * r + i] = expected[at(kDrawWord, 16 + i, 10 + r)];
-  EXPECT_EQ(get(kGetBlock, 2, 10, 3, 4, kBlock), 96);
+  EXPECT_EQ(get(Slot::GetBlock, 2, 10, 3, 4, kBlock), 96);
   expectMemory(expected);
 }
 
@@ -243,18 +236,18 @@ TEST_P(Blocks, GetBlockSizes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("GetBlock" + args({c.c, c.r, c.w, c.h}));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     EXPECT_EQ(getModel(expected, kDrawWord, c.c, c.r, c.w, c.h, whole), c.answer) << "the model";
-    EXPECT_EQ(get(kGetBlock, c.c, c.r, c.w, c.h, whole), c.answer);
+    EXPECT_EQ(get(Slot::GetBlock, c.c, c.r, c.w, c.h, whole), c.answer);
     expectMemory(expected);
   }
 }
 
 TEST_P(Blocks, APutBlockAfterAGetBlockRestoresTheArea) {
-  Bytes original = snapshot();
-  EXPECT_EQ(get(kGetBlock, 10, 50, 7, 30, kBlock), 7 * 8 * 30);
+  MachineState original = snapshot();
+  EXPECT_EQ(get(Slot::GetBlock, 10, 50, 7, 30, kBlock), 7 * 8 * 30);
   host->mem().fill(linear(host->page(kDrawWord), 0), 64000, 0x11);
-  put(kPutBlock, 10, 50, 7, 30, kBlock);
+  put(Slot::PutBlock, 10, 50, 7, 30, kBlock);
   for (int y = 50; y < 80; ++y)
     for (int x = 80; x < 136; ++x)
       ASSERT_EQ(host->mem().rd8(host->page(kDrawWord), uint16_t(320 * y + x)), original[at(kDrawWord, x, y)]);
@@ -273,8 +266,8 @@ TEST_P(Blocks, BlockSizeTable) {
       {39, 199, 62088}, {1, 200, 1600},      {32767, 2, 640},
   };
   for (const Case& c : cases) {
-    Bytes expected = snapshot();
-    EXPECT_EQ(call(kBlockSize, {U(c.w), U(c.h)}, true).ax(), c.size) << "BlockSize" << args({c.w, c.h});
+    MachineState expected = snapshot();
+    EXPECT_EQ(call<Slot::BlockSize>({U(c.w), U(c.h)}).ax(), c.size) << "BlockSize" << args({c.w, c.h});
     expectMemory(expected);
   }
 }
@@ -285,7 +278,7 @@ TEST_P(Blocks, BlockSizeTable) {
 TEST_P(Blocks, CopyBlockCopiesBetweenPages) {
   {
     // x = 8..31 of rows 1..5 to x = 16..39 of rows 20..24.
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     for (int r = 0; r < 5; ++r)
       for (int i = 0; i < 24; ++i) expected[at(6, 16 + i, 20 + r)] = expected[at(4, 8 + i, 1 + r)];
     copy(1, 1, 2, 20, 3, 5, 5, 0x27);
@@ -319,12 +312,12 @@ TEST_P(Blocks, CopyBlockCopiesBetweenPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("CopyBlock" + args({c.sc, c.sr, c.dc, c.dr, c.w, c.h}));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     int toCol = std::clamp(c.dc, 0, 39);
     for (int r = 0; r < c.rows; ++r)
       for (int i = 0; i < 8 * c.w; ++i)
         expected[at(6, 8 * toCol + i, c.toRow + r)] = expected[at(4, 8 * c.fromCol + i, c.fromRow + r)];
-    Bytes modelled = snapshot();
+    MachineState modelled = snapshot();
     copyModel(modelled, 4, 6, c.sc, c.sr, c.dc, c.dr, c.w, c.h);
     EXPECT_TRUE(modelled == expected) << "the model disagrees";
     copy(c.sc, c.sr, c.dc, c.dr, c.w, c.h, 5, 0x27);
@@ -344,7 +337,7 @@ TEST_P(Blocks, CopyBlockWithinOnePageRunsInItsOrder) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE("CopyBlock" + args({c[0], c[1], c[2], c[3], c[4], c[5]}));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     copyModel(expected, kDrawWord, kDrawWord, c[0], c[1], c[2], c[3], c[4], c[5]);
     copy(c[0], c[1], c[2], c[3], c[4], c[5], 2, 3);
     expectMemory(expected);
@@ -403,7 +396,7 @@ TEST_P(Blocks, CopyBlockStopsAtEitherPagesEnd) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE("CopyBlock" + args({c[0], c[1], c[2], c[3], c[4], c[5]}));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     copyModel(expected, 4, 6, c[0], c[1], c[2], c[3], c[4], c[5]);
     copy(c[0], c[1], c[2], c[3], c[4], c[5], 4, 6);
     expectMemory(expected);
@@ -426,30 +419,30 @@ TEST_P(Blocks, RandomCallsMoveWhatTheModelMoves) {
     int c = randomArg(r, 39), row = randomArg(r, 199), w = randomArg(r, 40), h = randomArg(r, 200);
     FarPointer block{uint16_t(r.range(0, 0xFFFF)), uint16_t(r.range(0xA000, 0xF000))};
     if (r.range(0, 3) == 0) block.off = uint16_t(0x10000 - r.range(1, 2000));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     switch (i % 5) {
       case 0: {
         SCOPED_TRACE("PutBlock" + args({c, row, w, h, block.off, block.seg}));
         putModel(expected, kDrawWord, c, row, w, h, block);
-        put(kPutBlock, c, row, w, h, block);
+        put(Slot::PutBlock, c, row, w, h, block);
         break;
       }
       case 1: {
         SCOPED_TRACE("PutBlockPage0" + args({c, row, w, h, block.off, block.seg}));
         putModel(expected, 0, c, row, w, h, block);
-        put(kPutBlockPage0, c, row, w, h, block);
+        put(Slot::PutBlockPage0, c, row, w, h, block);
         break;
       }
       case 2: {
         SCOPED_TRACE("GetBlock" + args({c, row, w, h, block.off, block.seg}));
         unsigned n = getModel(expected, kDrawWord, c, row, w, h, block);
-        EXPECT_EQ(get(kGetBlock, c, row, w, h, block), n);
+        EXPECT_EQ(get(Slot::GetBlock, c, row, w, h, block), n);
         break;
       }
       case 3: {
         SCOPED_TRACE("GetBlockPage0" + args({c, row, w, h, block.off, block.seg}));
         unsigned n = getModel(expected, 0, c, row, w, h, block);
-        EXPECT_EQ(get(kGetBlockPage0, c, row, w, h, block), n);
+        EXPECT_EQ(get(Slot::GetBlockPage0, c, row, w, h, block), n);
         break;
       }
       default: {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,14 +20,6 @@
 
 namespace vga13::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-constexpr unsigned kGrabPacked = 27;
-constexpr unsigned kGrabRun = 28;
-constexpr unsigned kShrink = 43;
-
-constexpr uint16_t U(int v) { return uint16_t(v); }
 
 enum class Enc { Run, Packed };
 constexpr Enc kBothEncodings[] = {Enc::Run, Enc::Packed};
@@ -190,17 +183,6 @@ Bytes packedSource(uint8_t type, int h, int w, const std::array<uint8_t, 16>& ta
 
 // --- Fixture -------------------------------------------------------------------------
 
-std::string linearAddress(uint32_t a) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "linear %05X", a);
-  return buf;
-}
-
-Bytes allMemory(Host& h) {
-  const uint8_t* all = h.mem().data();
-  return Bytes(all, all + AddressSpace::size());
-}
-
 struct AllocCall {
   uint16_t size, second, third, ds;
 };
@@ -212,7 +194,6 @@ class Capture : public DriverTest {
     uint8_t* m = host->mem().data();
     for (uint32_t a = linear(map::kFirstPageSegment, 0); a < AddressSpace::size(); ++a) m[a] = pattern(a);
     host->setCurrentPage(0);
-    in_ = garbageRegs(host->callRegs());
     // AllocBlock as a recorder: its arguments at SS:SP+4, the DS it sees,
     // and the block it is told to hand out.
     host->routines().add(map::kAllocBlock, [this](Regs& r) {
@@ -224,19 +205,11 @@ class Capture : public DriverTest {
     });
   }
 
-  // Calls a slot with garbage in the registers and checks that every register
-  // but the result (DX:AX for the grabs, AX for the shrink) comes back.
-  CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
-    host->callRegs() = in_;
-    CallResult r = host->callSlot(slot, args);
-    expectRegistersKept(in_, r.regs, true, slot != kShrink);
-    return r;
-  }
-
   FarPointer grab(Enc e, int x, int y, int w, int h) {
-    return call(e == Enc::Run ? kGrabRun : kGrabPacked, {U(x), U(y), U(w), U(h)}).pointer();
+    const uint16_t args[] = {U(x), U(y), U(w), U(h)};
+    return (e == Enc::Run ? call<Slot::GrabRunSprite>(args) : call<Slot::GrabPackedSprite>(args)).pointer();
   }
-  void shrink(FarPointer src, FarPointer dst) { call(kShrink, {src.off, src.seg, dst.off, dst.seg}); }
+  void shrink(FarPointer src, FarPointer dst) { call<Slot::ShrinkPackedSprite>({src.off, src.seg, dst.off, dst.seg}); }
 
   void setSource(const Bytes& page) { host->mem().write(linear(host->page(kSourceWord), 0), page); }
   Bytes pageAt(unsigned word) {
@@ -244,16 +217,13 @@ class Capture : public DriverTest {
     return Bytes(p.begin(), p.end());
   }
 
-  Bytes snapshot() { return allMemory(*host); }
   // Lays bytes out at p in a memory image, offsets wrapping within p's segment.
-  static void place(Bytes& image, FarPointer p, const Bytes& bytes) {
+  static void place(MachineState& image, FarPointer p, const Bytes& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) image[linear(p.seg, uint16_t(p.off + i))] = bytes[i];
   }
   void put(FarPointer p, const Bytes& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) host->mem().wr8(p.seg, uint16_t(p.off + i), bytes[i]);
   }
-
-  void expectMemory(const Bytes& expected) { expectMemoryAsModel(*host, in_, expected, linearAddress); }
 
   // Grabs the area of the source page (which must hold `page`) and checks
   // the whole of memory: the record at the block and nothing else, after one
@@ -263,7 +233,7 @@ class Capture : public DriverTest {
     SCOPED_TRACE(std::string(name(e)) + " grab (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
                  std::to_string(w) + ", " + std::to_string(h) + ")");
     allocs.clear();
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     const Bytes rec = record(e, page, x, y, w & 0xFF, h & 0xFF);
     place(expected, block, rec);
     EXPECT_EQ(grab(e, x, y, w, h), block);
@@ -275,13 +245,12 @@ class Capture : public DriverTest {
   // Shrinks src (placed at from) into to and checks the whole of memory.
   void expectShrink(const Bytes& src, FarPointer from = kSource, FarPointer to = kDest) {
     put(from, src);
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     place(expected, to, shrinkModel(src));
     shrink(from, to);
     expectMemory(expected);
   }
 
-  Regs in_;
   std::vector<AllocCall> allocs;
   FarPointer block = kBlock;
   std::function<void()> onAlloc;
@@ -452,7 +421,7 @@ TEST_P(Capture, EncodingPassLooksThePageUpAgain) {
     SCOPED_TRACE(name(e));
     host->setPage(kSourceWord, oldWord);
     onAlloc = [&] { host->setPage(kSourceWord, kOtherPage); };
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     expected[linear(map::kPageTable.seg, U(map::kPageTable.off + 2 * kSourceWord))] = uint8_t(kOtherPage);
     expected[linear(map::kPageTable.seg, U(map::kPageTable.off + 2 * kSourceWord + 1))] = uint8_t(kOtherPage >> 8);
     const Bytes rec = record(e, after, 4, 20, 12, 30);
@@ -503,7 +472,7 @@ TEST_P(Capture, NullBlockGivesNullAndWritesNothing) {
   for (Enc e : kBothEncodings) {
     SCOPED_TRACE(name(e));
     allocs.clear();
-    const Bytes before = snapshot();
+    const MachineState before = snapshot();
     EXPECT_TRUE(grab(e, 2, 3, 4, 5).null());
     EXPECT_EQ(allocs.size(), 1u);
     expectMemory(before);
@@ -542,7 +511,7 @@ TEST_P(Capture, AreasOutsideThePageGiveNullWithoutCallingAllocBlock) {
                  std::to_string(a.h) + ")");
     for (Enc e : kBothEncodings) {
       allocs.clear();
-      const Bytes before = snapshot();
+      const MachineState before = snapshot();
       EXPECT_TRUE(grab(e, a.x, a.y, a.w, a.h).null()) << name(e);
       EXPECT_TRUE(allocs.empty()) << name(e) << ": AllocBlock called";
       expectMemory(before);
@@ -573,7 +542,7 @@ TEST_P(Capture, RunRecordsLongerThanOneWordCountGiveNull) {
     SCOPED_TRACE(std::to_string(pairs) + " pairs");
     setSource(withPairs(pairs));
     allocs.clear();
-    const Bytes before = snapshot();
+    const MachineState before = snapshot();
     EXPECT_TRUE(grab(Enc::Run, 0, 0, 40, 200).null());
     EXPECT_TRUE(allocs.empty()) << "AllocBlock called";
     expectMemory(before);
@@ -596,10 +565,10 @@ TEST_P(Capture, HostHeapHandsOutBlocksUntilItRunsOut) {
     auto got = h->mem().range(next, uint32_t(rec.size()));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), rec.begin())) << "record at " << toString(p);
   }
-  const Bytes before = allMemory(*h);
+  const MachineState before = test::snapshot(*h);
   EXPECT_TRUE(h->grabRunSprite(0, 0, 40, 200).null());
   EXPECT_TRUE(h->grabPackedSprite(0, 0, 40, 200).null());
-  expectMemoryAsModel(*h, h->callRegs(), before, linearAddress);
+  EXPECT_TRUE(sameMachine(before, *h, callScratch(*h, h->callRegs())));
 }
 
 // Blocks above 1 MiB are reached from segment FFFF, and the record lands
@@ -747,7 +716,7 @@ TEST(ShrinkOverlap, DestinationsOverlappingTheSourceGiveTheSameMemoryOnEveryCpu)
   const Bytes src = packedSource(1, 9, 7, table, rng);
   for (int shift : {-30, -1, 0, 1, 2, 3, 6, 10, 27, 28, 60}) {
     SCOPED_TRACE("destination " + std::to_string(shift) + " bytes from the source");
-    std::vector<Bytes> results;
+    std::optional<MachineState> native;
     for (const CpuVariant& v : allCpus()) {
       HostOptions o;
       o.cpu = v.cpu;
@@ -757,9 +726,8 @@ TEST(ShrinkOverlap, DestinationsOverlappingTheSourceGiveTheSameMemoryOnEveryCpu)
       const FarPointer from{0x0100, 0xA000}, to{uint16_t(0x0100 + shift), 0xA000};
       h.mem().write(from.linear(), src);
       h.shrinkPackedSprite(from, to);
-      auto record = h.mem().range(linear(0xA000, 0), 0x400);
-      results.emplace_back(record.begin(), record.end());
-      if (results.size() > 1) EXPECT_EQ(results.back(), results.front()) << v.name << " differs from native";
+      if (!native) native = snapshot(h);
+      else EXPECT_TRUE(sameMachine(*native, h, callScratch(h, h.callRegs()))) << v.name << " differs from native";
     }
   }
 }
@@ -771,7 +739,7 @@ TEST_P(Capture, ShrinkLeavesTheDestinationAloneForWidth0OrHeight255) {
     Bytes src = cat({head, Bytes(table.begin(), table.end())});
     for (int i = 0; i < 64; ++i) src.push_back(uint8_t(rng()));
     put(kSource, src);
-    const Bytes before = snapshot();
+    const MachineState before = snapshot();
     shrink(kSource, kDest);
     expectMemory(before);
   }

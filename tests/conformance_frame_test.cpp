@@ -16,54 +16,24 @@
 namespace vga13::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr unsigned kSlotCount = 54;
-constexpr unsigned kImportCount = 7;
-constexpr uint16_t kWorkSpace = 528;  // bytes behind the image: 256 + 256 + 16
-
 // Memory the driver claims for an image of this size: image and working space
 // in paragraphs, rounded down, plus one paragraph always.
-constexpr uint16_t paragraphsFor(uint32_t imageSize) { return uint16_t(((imageSize + kWorkSpace) >> 4) + 1); }
+constexpr uint16_t paragraphsFor(uint32_t imageSize) { return uint16_t(((imageSize + layout::kWorkSize) >> 4) + 1); }
 static_assert(paragraphsFor(9482) == 626);
-static_assert(paragraphsFor(10016 - kWorkSpace) == 627);  // a whole number still gains one
+static_assert(paragraphsFor(10016 - layout::kWorkSize) == 627);  // a whole number still gains one
 
-bool isDataSlot(unsigned slot) { return slot == 16 || slot == 40 || slot == 53; }
+bool isDataSlot(Slot slot) {
+  return slot == Slot::SpriteColorTable || slot == Slot::NibbleSwapTable || slot == Slot::RowOffsetTable;
+}
+
+// The entries that do nothing.
+constexpr Slot kNoOps[] = {
+#define VGA13_NOOP_NAME(slot) Slot::NoOp##slot,
+    VGA13_NOOP_SLOTS(VGA13_NOOP_NAME)
+#undef VGA13_NOOP_NAME
+};
 
 // --- Registers ---------------------------------------------------------------
-
-struct RegField {
-  const char* name;
-  uint16_t Regs::*reg;
-};
-constexpr RegField kRegFields[] = {
-    {"AX", &Regs::ax}, {"BX", &Regs::bx}, {"CX", &Regs::cx}, {"DX", &Regs::dx}, {"SI", &Regs::si},
-    {"DI", &Regs::di}, {"BP", &Regs::bp}, {"DS", &Regs::ds}, {"ES", &Regs::es}, {"SS", &Regs::ss},
-    {"SP", &Regs::sp}, {"CS", &Regs::cs}, {"IP", &Regs::ip},
-};
-
-bool carriesResult(ResultKind kind, uint16_t Regs::*reg) {
-  switch (kind) {
-    case ResultKind::Ax:
-    case ResultKind::AxClobbered: return reg == &Regs::ax;
-    case ResultKind::DxAx: return reg == &Regs::ax || reg == &Regs::dx;
-    case ResultKind::EntryQuery: return reg == &Regs::ax || reg == &Regs::bx;
-    case ResultKind::None:
-    case ResultKind::Carry: return false;
-  }
-  return false;
-}
-
-// Every register but the result registers comes back as it went in (CS:IP and
-// SS:SP included: the entry returned to its caller with the stack balanced),
-// and the direction flag is clear.
-void expectPreserved(const Regs& in, const Regs& out, ResultKind kind) {
-  for (const RegField& f : kRegFields) {
-    if (carriesResult(kind, f.reg)) continue;
-    EXPECT_EQ(out.*f.reg, in.*f.reg) << f.name << " changed";
-  }
-  EXPECT_FALSE(out.direction()) << "direction flag left set";
-}
 
 Regs garbageIn(Host& h, bool carry = false) {
   Regs r = garbageRegs(h.callRegs());
@@ -73,12 +43,7 @@ Regs garbageIn(Host& h, bool carry = false) {
 
 // --- Memory ------------------------------------------------------------------
 
-Bytes snapshot(Host& h) {
-  auto all = h.mem().range(0, AddressSpace::size());
-  return Bytes(all.begin(), all.end());
-}
-
-void putFar(Bytes& m, FarPointer at, FarPointer value) {
+void putFar(MachineState& m, FarPointer at, FarPointer value) {
   uint32_t a = at.linear();
   m[a] = uint8_t(value.off);
   m[a + 1] = uint8_t(value.off >> 8);
@@ -87,46 +52,35 @@ void putFar(Bytes& m, FarPointer at, FarPointer value) {
 }
 
 FarPointer hostSlotAt(FarPointer table, unsigned slot) { return {uint16_t(table.off + 4 * slot), table.seg}; }
-FarPointer driverSlotAt(const Host& h, unsigned slot) { return {uint16_t(3 + 4 * slot), h.driverSegment()}; }
+FarPointer driverSlotAt(const Host& h, unsigned slot) { return {layout::slotOffset(slot), h.driverSegment()}; }
 
-// Compares the whole address space with the expected one, apart from the
-// stack below the caller's SP (return addresses, arguments, frames) and the
-// part of the image behind the slot table, where entries keep their working
-// values. The driver's head and its working-space tables are compared.
-void expectMemory(Host& h, const Bytes& expected) {
+// Compares the whole address space and the DAC with the expected ones, apart
+// from the stack below the caller's SP (return addresses, arguments, frames)
+// and the part of the image behind the slot table and its count, where
+// entries keep their working values. The driver's head and its working-space
+// tables are compared.
+void expectMachine(Host& h, const MachineState& expected) {
   const Regs& r = h.callRegs();
-  uint32_t stackFrom = linear(r.ss, 0), stackTo = linear(r.ss, r.sp);
-  uint32_t innerFrom = linear(h.driverSegment(), 221), innerTo = linear(h.driverSegment(), h.imageSize());
-  auto now = h.mem().range(0, AddressSpace::size());
-  unsigned diffs = 0;
-  std::string first;
-  for (uint32_t a = 0; a < now.size(); ++a) {
-    if (a >= stackFrom && a < stackTo) continue;
-    if (a >= innerFrom && a < innerTo) continue;
-    if (now[a] == expected[a]) continue;
-    if (++diffs <= 6) {
-      char buf[80];
-      std::snprintf(buf, sizeof buf, "\n  linear %05X: expected %02X, found %02X", a, expected[a], now[a]);
-      first += buf;
-    }
-  }
-  EXPECT_EQ(diffs, 0u) << "bytes differ from the expected memory:" << first;
+  const uint16_t seg = h.driverSegment();
+  const std::vector<LinearRange> skip = {{linear(r.ss, 0), linear(r.ss, r.sp)},
+                                         {linear(seg, layout::kSlotCount + 2), linear(seg, h.imageSize())}};
+  EXPECT_TRUE(sameMachine(expected, h, skip));
 }
 
 // --- Host tables ---------------------------------------------------------------
 
 // Import pointers a host supplies. Slot 4 has offset 0 and slot 6 segment 0:
 // both count as supplied.
-const FarPointer kImports[kImportCount] = {
+const FarPointer kImports[kImportSlots] = {
     map::kFontPointer, map::kPageTable,  map::kCurrentPage, map::kAllocBlock,
     {0x0000, 0x4321},  {0x1234, 0x5678}, {0x0001, 0x0000},
 };
 
 void clearHostTable(Host& h) {
-  for (unsigned i = 0; i < kSlotCount; ++i) h.setHostSlot(i, {});
+  for (unsigned i = 0; i < kAllSlots; ++i) h.setHostSlot(i, {});
 }
 void supplyImports(Host& h) {
-  for (unsigned i = 0; i < kImportCount; ++i) h.setHostSlot(i, kImports[i]);
+  for (unsigned i = 0; i < kImportSlots; ++i) h.setHostSlot(i, kImports[i]);
 }
 
 // A packed sprite of 8 x 1 pixels, all transparent, in free host memory.
@@ -146,7 +100,7 @@ VGA13_ALL_CPUS(Frame);
 // A driver freshly loaded, not yet bound; the host's slot table is null.
 class Unbound : public DriverTest {
  protected:
-  void SetUp() override { host = makeHost(false); }
+  void SetUp() override { useHost(makeHost(false)); }
 };
 VGA13_ALL_CPUS(Unbound);
 
@@ -161,30 +115,30 @@ TEST_P(Unbound, EntryQueryAnswersMemoryAndBindOffsetBeforeAndAfterBinding) {
   CallResult before = host->call(entryQuery, {});
   EXPECT_EQ(before.regs.bx, paragraphs);
   EXPECT_NE(before.regs.ax, 0);
-  expectPreserved(in, before.regs, ResultKind::EntryQuery);
+  expectRegistersKept(in, before.regs, ResultKind::EntryQuery);
 
   // AX is where Bind lies: a call there binds.
   supplyImports(*host);
   CallResult bound =
       host->call({before.regs.ax, host->driverSegment()}, {map::kHostSlotTable.off, map::kHostSlotTable.seg});
   ASSERT_FALSE(bound.carry());
-  EXPECT_EQ(host->hostSlot(18).seg, host->driverSegment());
+  EXPECT_EQ(host->hostSlot(slotIndex(Slot::DrawSprite)).seg, host->driverSegment());
 
   in = garbageIn(*host, true);
   host->callRegs() = in;
   CallResult after = host->call(entryQuery, {});
   EXPECT_EQ(after.regs.bx, paragraphs);
   EXPECT_EQ(after.regs.ax, before.regs.ax);
-  expectPreserved(in, after.regs, ResultKind::EntryQuery);
+  expectRegistersKept(in, after.regs, ResultKind::EntryQuery);
 }
 
 // --- Bind --------------------------------------------------------------------------
 
 TEST_P(Unbound, LoadedImageHoldsNullImportsAndFixedUpExports) {
-  for (unsigned i = 0; i < kSlotCount; ++i) {
+  for (unsigned i = 0; i < kAllSlots; ++i) {
     SCOPED_TRACE(std::string(slotName(i)));
     FarPointer p = host->driverSlot(i);
-    if (i < kImportCount) {
+    if (i < kImportSlots) {
       EXPECT_TRUE(p.null());
     } else {
       EXPECT_NE(p.off, 0);
@@ -196,22 +150,22 @@ TEST_P(Unbound, LoadedImageHoldsNullImportsAndFixedUpExports) {
 TEST_P(Unbound, BindExchangesEverySlot) {
   supplyImports(*host);
   std::vector<FarPointer> own;
-  for (unsigned i = 0; i < kSlotCount; ++i) own.push_back(host->driverSlot(i));
+  for (unsigned i = 0; i < kAllSlots; ++i) own.push_back(host->driverSlot(i));
 
-  Bytes expected = snapshot(*host);
-  for (unsigned i = 0; i < kImportCount; ++i) putFar(expected, driverSlotAt(*host, i), kImports[i]);
-  for (unsigned i = kImportCount; i < kSlotCount; ++i)
+  MachineState expected = snapshot();
+  for (unsigned i = 0; i < kImportSlots; ++i) putFar(expected, driverSlotAt(*host, i), kImports[i]);
+  for (unsigned i = kImportSlots; i < kAllSlots; ++i)
     putFar(expected, hostSlotAt(map::kHostSlotTable, i), {own[i].off, host->driverSegment()});
 
   Regs in = garbageIn(*host, true);  // carry set on entry: success must clear it
   host->callRegs() = in;
   CallResult r = host->callBind(map::kHostSlotTable);
   EXPECT_FALSE(r.carry());
-  expectPreserved(in, r.regs, ResultKind::Carry);
+  expectRegistersKept(in, r.regs, ResultKind::Carry);
 
-  for (unsigned i = 0; i < kSlotCount; ++i) {
+  for (unsigned i = 0; i < kAllSlots; ++i) {
     SCOPED_TRACE(std::string(slotName(i)));
-    if (i < kImportCount) {
+    if (i < kImportSlots) {
       EXPECT_EQ(host->hostSlot(i), kImports[i]);
       EXPECT_EQ(host->driverSlot(i), kImports[i]);
     } else {
@@ -219,81 +173,81 @@ TEST_P(Unbound, BindExchangesEverySlot) {
       EXPECT_EQ(host->driverSlot(i), own[i]);
     }
   }
-  expectMemory(*host, expected);
+  expectMachine(*host, expected);
 }
 
 TEST_P(Unbound, BindReadsTheTableWhereverThePointerSays) {
   const FarPointer table{0x0006, 0xA380};  // not paragraph-aligned, away from the default
-  for (unsigned i = 0; i < kImportCount; ++i) host->mem().wrFar(table.seg, uint16_t(table.off + 4 * i), kImports[i]);
-  Bytes defaultTable = snapshot(*host);
+  for (unsigned i = 0; i < kImportSlots; ++i) host->mem().wrFar(table.seg, uint16_t(table.off + 4 * i), kImports[i]);
+  MachineState defaultTable = snapshot();
 
   ASSERT_FALSE(host->callBind(table).carry());
-  for (unsigned i = 0; i < kSlotCount; ++i) {
+  for (unsigned i = 0; i < kAllSlots; ++i) {
     SCOPED_TRACE(std::string(slotName(i)));
     FarPointer got = host->mem().rdFar(table.seg, uint16_t(table.off + 4 * i));
-    if (i < kImportCount) EXPECT_EQ(host->driverSlot(i), kImports[i]);
+    if (i < kImportSlots) EXPECT_EQ(host->driverSlot(i), kImports[i]);
     else EXPECT_EQ(got, (FarPointer{host->driverSlot(i).off, host->driverSegment()}));
     EXPECT_TRUE(host->hostSlot(i).null()) << "the default table was written";
   }
 }
 
 TEST_P(Unbound, AllNullTableFailsAtSlotZeroAndChangesNothing) {
-  Bytes expected = snapshot(*host);
+  MachineState expected = snapshot();
   Regs in = garbageIn(*host);
   host->callRegs() = in;
   CallResult r = host->callBind(map::kHostSlotTable);
   EXPECT_TRUE(r.carry());
-  expectPreserved(in, r.regs, ResultKind::Carry);
-  expectMemory(*host, expected);
+  expectRegistersKept(in, r.regs, ResultKind::Carry);
+  expectMachine(*host, expected);
 }
 
 // With import k left null, the slots before k are exchanged (the driver takes
 // the host's pointers), slot k and everything after it stay as they were on
 // both sides. Supplying slot k afterwards binds.
 TEST_P(Frame, BindFailsAtTheFirstNullImportAfterExchangingTheSlotsBeforeIt) {
-  for (unsigned k = 0; k < kImportCount; ++k) {
+  for (unsigned k = 0; k < kImportSlots; ++k) {
     SCOPED_TRACE("import " + std::string(slotName(k)) + " left null");
-    host = makeHost(false);
+    useHost(makeHost(false));
     supplyImports(*host);
     host->setHostSlot(k, {});
 
-    Bytes expected = snapshot(*host);
+    MachineState expected = snapshot();
     for (unsigned i = 0; i < k; ++i) putFar(expected, driverSlotAt(*host, i), kImports[i]);
 
     Regs in = garbageIn(*host);
     host->callRegs() = in;
     CallResult r = host->callBind(map::kHostSlotTable);
     EXPECT_TRUE(r.carry());
-    expectPreserved(in, r.regs, ResultKind::Carry);
-    expectMemory(*host, expected);
+    expectRegistersKept(in, r.regs, ResultKind::Carry);
+    expectMachine(*host, expected);
 
     host->setHostSlot(k, kImports[k]);
     host->callRegs() = in;
     CallResult again = host->callBind(map::kHostSlotTable);
     EXPECT_FALSE(again.carry());
-    for (unsigned i = 0; i < kImportCount; ++i) EXPECT_EQ(host->driverSlot(i), kImports[i]);
-    EXPECT_EQ(host->hostSlot(18).seg, host->driverSegment());
+    for (unsigned i = 0; i < kImportSlots; ++i) EXPECT_EQ(host->driverSlot(i), kImports[i]);
+    EXPECT_EQ(host->hostSlot(slotIndex(Slot::DrawSprite)).seg, host->driverSegment());
   }
 }
 
 // A slot is supplied when either of its words is non-zero. A supplied export
 // slot stays the host's and is copied into the driver's table.
 TEST_P(Unbound, HostSuppliedSlotsAreKeptAndCopied) {
-  const std::map<unsigned, FarPointer> supplied = {
-      {18, {0x1234, 0x5678}},  // DrawSprite
-      {30, {0x0000, 0x4321}},  // offset 0, segment non-zero
-      {47, {0x0010, 0x0000}},  // segment 0, offset non-zero
-      {53, {0xFFFF, 0xFFFF}},  // RowOffsetTable
+  const std::map<Slot, FarPointer> supplied = {
+      {Slot::DrawSprite, {0x1234, 0x5678}},
+      {Slot::NoOp30, {0x0000, 0x4321}},         // offset 0, segment non-zero
+      {Slot::SetRemapTable, {0x0010, 0x0000}},  // segment 0, offset non-zero
+      {Slot::RowOffsetTable, {0xFFFF, 0xFFFF}},
   };
   supplyImports(*host);
   std::vector<FarPointer> own;
-  for (unsigned i = 0; i < kSlotCount; ++i) own.push_back(host->driverSlot(i));
-  for (auto [slot, p] : supplied) host->setHostSlot(slot, p);
+  for (unsigned i = 0; i < kAllSlots; ++i) own.push_back(host->driverSlot(i));
+  for (auto [slot, p] : supplied) host->setHostSlot(slotIndex(slot), p);
 
   ASSERT_FALSE(host->callBind(map::kHostSlotTable).carry());
-  for (unsigned i = kImportCount; i < kSlotCount; ++i) {
+  for (unsigned i = kImportSlots; i < kAllSlots; ++i) {
     SCOPED_TRACE(std::string(slotName(i)));
-    if (auto it = supplied.find(i); it != supplied.end()) {
+    if (auto it = supplied.find(Slot(i)); it != supplied.end()) {
       EXPECT_EQ(host->hostSlot(i), it->second);
       EXPECT_EQ(host->driverSlot(i), it->second);
     } else {
@@ -306,8 +260,8 @@ TEST_P(Unbound, HostSuppliedSlotsAreKeptAndCopied) {
   Regs in = garbageIn(*host);
   host->callRegs() = in;
   writeEmptySprite(*host);
-  CallResult r = host->call(own[18], {0, kSprite.off, kSprite.seg, 0, 0});
-  expectPreserved(in, r.regs, ResultKind::None);
+  CallResult r = host->call(own[slotIndex(Slot::DrawSprite)], {0, kSprite.off, kSprite.seg, 0, 0});
+  expectRegistersKept(in, r.regs, resultKind(Slot::DrawSprite));
   host->putPixel(3, 4, 0x77);
   EXPECT_EQ(host->getPixel(3, 4), 0x77);
 }
@@ -317,15 +271,15 @@ TEST_P(Unbound, HostSuppliedSlotsAreKeptAndCopied) {
 // driver's slot holds.
 TEST_P(Unbound, RebindHandsOutTheDriversOffsetWithTheCallingSegment) {
   supplyImports(*host);
-  host->setHostSlot(18, {0x1234, 0x5678});
+  host->setHostSlot(slotIndex(Slot::DrawSprite), {0x1234, 0x5678});
   ASSERT_FALSE(host->callBind(map::kHostSlotTable).carry());
-  ASSERT_EQ(host->driverSlot(18), (FarPointer{0x1234, 0x5678}));
+  ASSERT_EQ(host->driverSlot(slotIndex(Slot::DrawSprite)), (FarPointer{0x1234, 0x5678}));
 
   clearHostTable(*host);
   supplyImports(*host);
   ASSERT_FALSE(host->callBind(map::kHostSlotTable).carry());
-  EXPECT_EQ(host->hostSlot(18), (FarPointer{0x1234, host->driverSegment()}));
-  EXPECT_EQ(host->driverSlot(18), (FarPointer{0x1234, 0x5678}));
+  EXPECT_EQ(host->hostSlot(slotIndex(Slot::DrawSprite)), (FarPointer{0x1234, host->driverSegment()}));
+  EXPECT_EQ(host->driverSlot(slotIndex(Slot::DrawSprite)), (FarPointer{0x1234, 0x5678}));
 }
 
 // --- Calling convention --------------------------------------------------------------
@@ -336,47 +290,48 @@ constexpr FarPointer kPalette{0x0100, kScratch};  // 256 black entries
 constexpr FarPointer kBuffer{0x0400, kScratch};   // room for results
 constexpr FarPointer kText{0x1400, kScratch};     // an empty string
 
-std::map<unsigned, std::vector<uint16_t>> harmlessArguments() {
+std::map<Slot, std::vector<uint16_t>> harmlessArguments() {
   auto fp = [](FarPointer p) { return std::vector<uint16_t>{p.off, p.seg}; };
   auto cat = [](std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
   using V = std::vector<uint16_t>;
-  std::map<unsigned, V> a = {
-      {7, {0, 0, 8, 8, 16, 16, 0, 2}},
-      {8, cat({0, 0, 1, 1}, fp(kBuffer))},
-      {9, cat({0, 0, 1, 1}, fp(kBuffer))},
-      {10, {1, 2}},
-      {11, fp(kBuffer)},
-      {12, cat(cat(fp(kPalette), fp(kBuffer)), {0, 0})},
-      {13, {0, 0, 1, 1, 1, 1, 0, 2}},
-      {14, {}},
-      {15, cat(cat({0}, fp(kSprite)), {0, 0})},
-      {17, {0, 0, 10, 10, 5}},
-      {18, cat(cat({0}, fp(kSprite)), {0, 0})},
-      {21, {0}},
-      {22, {1, 1, 5, 5, 7}},
-      {23, {1, 1}},
-      {26, cat({0, 0, 1, 1}, fp(kBuffer))},
-      {27, {0, 0, 1, 1}},
-      {28, {0, 0, 1, 1}},
-      {31, {0}},
-      {36, {2, 2, 9}},
-      {37, {}},
-      {38, cat(cat({0}, fp(kSprite)), {0, 0})},
-      {39, cat(cat({0}, fp(kSprite)), {0, 0})},
-      {41, {}},
-      {43, cat(fp(kSprite), fp(kBuffer))},
-      {44, cat({0, 0, 1, 1}, fp(kBuffer))},
-      {45, {0, 0, 319, 199}},
-      {46, {0, 0, 0, 0}},
-      {47, {0, 0}},
-      {48, cat(fp(kPalette), {0, 0})},
-      {51, {1, 1}},
-      {52, cat(fp(kText), {0, 0, 15, 0})},
+  std::map<Slot, V> a = {
+      {Slot::CopyRect, {0, 0, 8, 8, 16, 16, 0, 2}},
+      {Slot::PutBlock, cat({0, 0, 1, 1}, fp(kBuffer))},
+      {Slot::PutBlockPage0, cat({0, 0, 1, 1}, fp(kBuffer))},
+      {Slot::CopyPage, {1, 2}},
+      {Slot::SetSpriteColors, fp(kBuffer)},
+      {Slot::BuildShadeTable, cat(cat(fp(kPalette), fp(kBuffer)), {0, 0})},
+      {Slot::CopyBlock, {0, 0, 1, 1, 1, 1, 0, 2}},
+      {Slot::ClearPage, {}},
+      {Slot::DrawPackedSpriteRecolored, cat(cat({0}, fp(kSprite)), {0, 0})},
+      {Slot::DrawLine, {0, 0, 10, 10, 5}},
+      {Slot::DrawSprite, cat(cat({0}, fp(kSprite)), {0, 0})},
+      {Slot::SetRemapPasses, {0}},
+      {Slot::FillRect, {1, 1, 5, 5, 7}},
+      {Slot::GetPixel, {1, 1}},
+      {Slot::GetBlock, cat({0, 0, 1, 1}, fp(kBuffer))},
+      {Slot::GrabPackedSprite, {0, 0, 1, 1}},
+      {Slot::GrabRunSprite, {0, 0, 1, 1}},
+      {Slot::SetShadowMode, {0}},
+      {Slot::PutPixel, {2, 2, 9}},
+      {Slot::RestoreSpriteClip, {}},
+      {Slot::DrawPackedSpriteRecoloredMirrored, cat(cat({0}, fp(kSprite)), {0, 0})},
+      {Slot::DrawSpriteMirrored, cat(cat({0}, fp(kSprite)), {0, 0})},
+      {Slot::SaveSpriteClipFull, {}},
+      {Slot::ShrinkPackedSprite, cat(fp(kSprite), fp(kBuffer))},
+      {Slot::GetBlockPage0, cat({0, 0, 1, 1}, fp(kBuffer))},
+      {Slot::SetLineClip, {0, 0, 319, 199}},
+      {Slot::SetSpriteClip, {0, 0, 0, 0}},
+      {Slot::SetRemapTable, {0, 0}},
+      {Slot::SetPalette, cat(fp(kPalette), {0, 0})},
+      {Slot::BlockSize, {1, 1}},
+      {Slot::DrawText, cat(fp(kText), {0, 0, 15, 0})},
   };
-  for (unsigned s : {19u, 20u, 24u, 25u, 29u, 30u, 32u, 33u, 34u, 35u, 42u, 49u, 50u}) a[s] = {};
+  for (Slot s : kNoOps) a[s] = {};
+  a[Slot::ZeroQuery] = {};
   return a;
 }
 
@@ -384,19 +339,19 @@ TEST_P(Frame, EveryEntryPreservesRegistersAndLeavesDirectionClear) {
   writeEmptySprite(*host);
   const auto args = harmlessArguments();
   unsigned called = 0;
-  for (unsigned slot = kImportCount; slot < kSlotCount; ++slot) {
+  for (unsigned i = kImportSlots; i < kAllSlots; ++i) {
+    const Slot slot = Slot(i);
     if (isDataSlot(slot)) continue;
-    const EntryDesc* d = entryAtSlot(slot);
-    ASSERT_NE(d, nullptr) << "slot " << slot;
+    const EntryDesc* d = entryAtSlot(i);
+    ASSERT_NE(d, nullptr) << "slot " << i;
     SCOPED_TRACE(std::string(d->name));
     auto it = args.find(slot);
     ASSERT_NE(it, args.end());
     ASSERT_EQ(it->second.size(), d->words);
+    EXPECT_EQ(d->kind, resultKind(slot));
 
-    Regs in = garbageIn(*host, slot % 2 == 0);
-    host->callRegs() = in;
-    CallResult r = host->callSlot(slot, it->second);
-    expectPreserved(in, r.regs, d->kind);
+    in_ = garbageIn(*host, i % 2 == 0);
+    call(slot, it->second);
     ++called;
   }
   EXPECT_EQ(called, 44u) << "entry slots";
@@ -404,11 +359,11 @@ TEST_P(Frame, EveryEntryPreservesRegistersAndLeavesDirectionClear) {
   Regs in = garbageIn(*host);
   host->callRegs() = in;
   CallResult q = host->call({0, host->driverSegment()}, {});
-  expectPreserved(in, q.regs, ResultKind::EntryQuery);
+  expectRegistersKept(in, q.regs, ResultKind::EntryQuery);
   host->callRegs() = in;
   CallResult b = host->call({q.regs.ax, host->driverSegment()}, {map::kHostSlotTable.off, map::kHostSlotTable.seg});
   EXPECT_FALSE(b.carry());
-  expectPreserved(in, b.regs, ResultKind::Carry);
+  expectRegistersKept(in, b.regs, ResultKind::Carry);
 }
 
 // The caller's stack may lie anywhere in its segment, SP odd and close to the
@@ -422,12 +377,10 @@ TEST_P(Frame, ArgumentsAreTakenFromAnOddStackNearItsSegmentEnd) {
   };
   for (const Case& c : {Case{0xFFFB, 3}, Case{0xFFFF, 4}, Case{0x0A01, 5}}) {
     SCOPED_TRACE(c.sp);
-    Regs in = garbageIn(*host);
-    in.ss = 0xB000;
-    in.sp = c.sp;
-    host->callRegs() = in;
-    CallResult r = host->callSlot(22, {10, 20, 12, 21, c.colour});  // FillRect
-    expectPreserved(in, r.regs, ResultKind::None);
+    in_ = garbageIn(*host);
+    in_.ss = 0xB000;
+    in_.sp = c.sp;
+    call<Slot::FillRect>({10, 20, 12, 21, c.colour});
     EXPECT_EQ(host->getPixel(10, 20), c.colour);
     EXPECT_EQ(host->getPixel(12, 21), c.colour);
     EXPECT_EQ(host->getPixel(13, 21), 0);
@@ -438,35 +391,37 @@ TEST_P(Frame, ArgumentsAreTakenFromAnOddStackNearItsSegmentEnd) {
 // ZeroQuery answers 0 in DX:AX and changes nothing else.
 TEST_P(Frame, NoOpEntriesAndZeroQueryChangeNothing) {
   const std::vector<uint16_t> junk = {0xFFFF, 0x8000, 0x0001, 0x7FFF, 0x1234, 0xABCD, 0, 0x5555};
-  for (unsigned slot : {19u, 20u, 24u, 25u, 29u, 30u, 32u, 33u, 34u, 35u, 42u, 50u, 49u}) {
-    SCOPED_TRACE(std::string(slotName(slot)));
-    Bytes expected = snapshot(*host);
-    Regs in = garbageIn(*host, slot % 2 == 1);
+  std::vector<Slot> slots(std::begin(kNoOps), std::end(kNoOps));
+  slots.push_back(Slot::ZeroQuery);
+  for (Slot slot : slots) {
+    SCOPED_TRACE(std::string(slotName(slotIndex(slot))));
+    MachineState expected = snapshot();
+    // Called past the checked call, which holds every entry to its count.
+    Regs in = garbageIn(*host, slotIndex(slot) % 2 == 1);
     host->callRegs() = in;
-    CallResult r = host->callSlot(slot, junk);
-    if (slot == 49) {
+    CallResult r = host->callSlot(slotIndex(slot), junk);
+    expectRegistersKept(in, r.regs, resultKind(slot));
+    if (slot == Slot::ZeroQuery) {
       EXPECT_EQ(r.regs.ax, 0);
       EXPECT_EQ(r.regs.dx, 0);
-      expectPreserved(in, r.regs, ResultKind::DxAx);
-    } else {
-      expectPreserved(in, r.regs, ResultKind::None);
     }
-    expectMemory(*host, expected);
+    expectMachine(*host, expected);
   }
 }
 
 // --- Exported tables -----------------------------------------------------------------
 
 TEST_P(Frame, ExportedTablesAreReachedThroughTheBoundPointers) {
-  const FarPointer rows = host->hostSlot(53);
-  const FarPointer nibbles = host->hostSlot(40);
+  const FarPointer rows = host->hostSlot(slotIndex(Slot::RowOffsetTable));
+  const FarPointer nibbles = host->hostSlot(slotIndex(Slot::NibbleSwapTable));
   EXPECT_EQ(rows.seg, host->driverSegment());
   EXPECT_EQ(nibbles.seg, host->driverSegment());
   // Constant tables live in the image; the SpriteColorTable is the last 16
   // bytes of the working space behind it.
   EXPECT_LE(rows.off + 402u, host->imageSize());
   EXPECT_LE(nibbles.off + 256u, host->imageSize());
-  EXPECT_EQ(host->hostSlot(16), (FarPointer{uint16_t(host->imageSize() + 512), host->driverSegment()}));
+  EXPECT_EQ(host->hostSlot(slotIndex(Slot::SpriteColorTable)),
+            (FarPointer{uint16_t(host->imageSize() + layout::kSpriteColorTableRel), host->driverSegment()}));
 
   for (unsigned y = 0; y <= 200; ++y)
     EXPECT_EQ(host->mem().rd16(rows.seg, uint16_t(rows.off + 2 * y)), 320 * y) << "row " << y;
@@ -509,25 +464,25 @@ class PageLookup : public DriverTest {
     setCurrent(current);
     {
       SCOPED_TRACE("PutPixel");
-      Bytes expected = snapshot(*host);
+      MachineState expected = snapshot();
       expected[cell(word)] = 0xA5;
       host->putPixel(0, 0, 0xA5);
-      expectMemory(*host, expected);
+      expectMachine(*host, expected);
     }
     {
       SCOPED_TRACE("FillRect");
-      Bytes expected = snapshot(*host);
+      MachineState expected = snapshot();
       expected[cell(word) + 1] = 0x5A;
       host->fillRect(1, 0, 1, 0, 0x5A);
-      expectMemory(*host, expected);
+      expectMachine(*host, expected);
     }
     EXPECT_EQ(host->getPixel(2, 0), 0x40 + word) << "GetPixel";
     {
       SCOPED_TRACE("ClearPage");
-      Bytes expected = snapshot(*host);
-      std::fill_n(expected.begin() + cell(word), 64000, 0);
+      MachineState expected = snapshot();
+      std::fill_n(expected.mem.begin() + cell(word), 64000, 0);
       host->clearPage();
-      expectMemory(*host, expected);
+      expectMachine(*host, expected);
     }
     useTable(table_, current_);
   }
@@ -566,18 +521,18 @@ TEST_P(PageLookup, PageArgumentsNameThePagesOfTheirPair) {
     SCOPED_TRACE("pages " + std::to_string(c.a) + ", " + std::to_string(c.b));
     {
       SCOPED_TRACE("CopyRect");
-      Bytes expected = snapshot(*host);
+      MachineState expected = snapshot();
       expected[cell(c.evenB)] = uint8_t(0x40 + c.evenA);
       host->copyRect(0, 0, 0, 0, 1, 1, c.a, c.b);
-      expectMemory(*host, expected);
+      expectMachine(*host, expected);
     }
     {
       SCOPED_TRACE("CopyPage");
-      Bytes expected = snapshot(*host);
+      MachineState expected = snapshot();
       uint32_t src = cell(c.oddA), dst = cell(c.evenB);
       for (uint32_t i = 0; i < 64000; ++i) expected[dst + i] = expected[src + i];  // ascending
       host->copyPage(c.a, c.b);
-      expectMemory(*host, expected);
+      expectMachine(*host, expected);
     }
     useTable(table_, current_);
   }
@@ -589,8 +544,8 @@ TEST_P(PageLookup, ImportsAreFollowedAfreshAtEveryCall) {
   const FarPointer table{0x0016, 0xA380}, current{0x0063, 0xA380};
   clearHostTable(*host);
   supplyImports(*host);
-  host->setHostSlot(1, table);
-  host->setHostSlot(2, current);
+  host->setHostSlot(slotIndex(Slot::PageTable), table);
+  host->setHostSlot(slotIndex(Slot::CurrentPageRef), current);
   ASSERT_FALSE(host->callBind(map::kHostSlotTable).carry());
   useTable(table, current);
   // The default locations now mean nothing to the driver: point them at the
@@ -604,10 +559,10 @@ TEST_P(PageLookup, ImportsAreFollowedAfreshAtEveryCall) {
   // A changed table word takes effect at the next call.
   setCurrent(9);
   host->mem().wr16(table.seg, uint16_t(table.off + 2 * 8), uint16_t(kBase + 20));
-  Bytes expected = snapshot(*host);
+  MachineState expected = snapshot();
   expected[cell(20)] = 0x3C;
   host->putPixel(0, 0, 0x3C);
-  expectMemory(*host, expected);
+  expectMachine(*host, expected);
 }
 
 }  // namespace

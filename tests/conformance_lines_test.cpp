@@ -20,9 +20,6 @@ namespace {
 
 using namespace model;
 
-constexpr unsigned kDrawLine = 17;
-constexpr unsigned kSetLineClip = 45;
-
 struct Pt {
   int x, y;
   bool operator==(const Pt&) const = default;
@@ -145,14 +142,16 @@ bool isLinePath(Pixels p) {
 
 class Lines : public PageModelTest {
  protected:
-  void setClip(const Win& w) { call(kSetLineClip, {U(w.xmin), U(w.ymin), U(w.xmax), U(w.ymax)}); }
+  void setClip(const Win& w) { call<Slot::SetLineClip>({U(w.xmin), U(w.ymin), U(w.xmax), U(w.ymax)}); }
 
-  void draw(int x1, int y1, int x2, int y2, uint16_t colour) { call(kDrawLine, {U(x1), U(y1), U(x2), U(y2), colour}); }
+  void draw(int x1, int y1, int x2, int y2, uint16_t colour) {
+    call<Slot::DrawLine>({U(x1), U(y1), U(x2), U(y2), colour});
+  }
 
   // Draws the line and checks all memory against the pixels given.
   void expectLine(int x1, int y1, int x2, int y2, const Pixels& pixels, uint16_t colour = 0x3C5) {
     SCOPED_TRACE(lineName(x1, y1, x2, y2));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     for (Pt p : pixels) expected[at(kDrawWord, p.x, p.y)] = uint8_t(colour);
     draw(x1, y1, x2, y2, colour);
     expectMemory(expected);
@@ -166,13 +165,13 @@ class Lines : public PageModelTest {
   // any byte changed outside the page or outside `allowed`, or stored in
   // another colour, and puts the page back to 0.
   Pixels drawnPixels(int x1, int y1, int x2, int y2, uint8_t colour, const Win& allowed) {
-    Bytes before = snapshot();
+    MachineState before = snapshot();
     draw(x1, y1, x2, y2, colour);
     Pixels out;
     uint32_t page = linear(host->page(kDrawWord), 0);
     for (uint32_t a : changedSince(before)) {
       if (a < page || a >= page + 64000) {
-        ADD_FAILURE() << "stored outside the page: " << describe(a);
+        ADD_FAILURE() << "stored outside the page: linear " << std::hex << a;
         continue;
       }
       Pt p{int((a - page) % 320), int((a - page) / 320)};
@@ -203,8 +202,8 @@ TEST_P(Lines, TheWindowStartsAtItsLoadValuesAndSetLineClipStoresItsWordsUnchange
   EXPECT_EQ(word(3), 199);
   const uint16_t sets[][4] = {{10, 20, 30, 40}, {0xFFFB, 300, 7, 0x8000}, {400, 0, 0xFFFF, 0x7FFF}};
   for (auto& s : sets) {
-    Bytes expected = snapshot();
-    call(kSetLineClip, {s[0], s[1], s[2], s[3]});
+    MachineState expected = snapshot();
+    call<Slot::SetLineClip>({s[0], s[1], s[2], s[3]});
     for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(word(k), s[k]) << "word " << k;
     expectMemory(expected);  // nothing outside the driver changes
   }

@@ -1,4 +1,6 @@
-// Mirrored sprite drawing, plain and recoloured.
+// Mirrored sprite drawing, plain and recoloured, through the driver's binary
+// interface: every draw is checked over all of memory, against the model or
+// against DrawSprite of the flipped sprite.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,7 +12,6 @@
 namespace vga13::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Pixels = std::vector<std::vector<uint8_t>>;  // rows of pixels
 
 constexpr FarPointer kSprite{0x0000, 0xA000};
@@ -58,12 +59,18 @@ class Mirrored : public DriverTest {
     host->setCurrentPage(0);
   }
   void put(FarPointer at, const Bytes& b) { host->mem().write(at.linear(), b); }
-  Bytes page() {
-    auto p = host->pageBytes(0);
-    return Bytes(p.begin(), p.end());
-  }
   void setPage(const Bytes& b) { std::copy(b.begin(), b.end(), host->pageBytes(0).begin()); }
   uint16_t ripplePhase() { return host->mem().rd16(host->driverSegment(), layout::kRipplePhase); }
+  // Linear address of pixel (x, y) of page 0.
+  uint32_t pixelAt(int x, int y) { return linear(host->page(0), uint16_t(320 * y + x)); }
+
+  void drawMirrored(FarPointer sprite, int x, int y) {
+    call<Slot::DrawSpriteMirrored>({0, sprite.off, sprite.seg, U(x), U(y)});
+  }
+  void drawRecoloredMirrored(FarPointer sprite, int x, int y) {
+    call<Slot::DrawPackedSpriteRecoloredMirrored>({0, sprite.off, sprite.seg, U(x), U(y)});
+  }
+  void drawPlain(FarPointer sprite, int x, int y) { call<Slot::DrawSprite>({0, sprite.off, sprite.seg, U(x), U(y)}); }
 };
 
 // The worked examples: each sprite drawn once into a cleared page; only the
@@ -129,11 +136,11 @@ TEST_P(Mirrored, WorkedExamples) {
     host->clearPage();
     put(kSprite, c.sprite);
     host->setSpriteClip(c.window[0], c.window[1], c.window[2], c.window[3]);
-    if (c.recolored) host->drawPackedSpriteRecoloredMirrored(0, kSprite, c.x, 7);
-    else host->drawSpriteMirrored(0, kSprite, c.x, 7);
-    Bytes expected(64000, 0);
-    for (size_t i = 0; i < c.expected.size(); ++i) expected[7 * 320 + c.firstColumn + i] = c.expected[i];
-    EXPECT_EQ(page(), expected);
+    MachineState expected = snapshot();
+    for (size_t i = 0; i < c.expected.size(); ++i) expected[pixelAt(c.firstColumn + int(i), 7)] = c.expected[i];
+    if (c.recolored) drawRecoloredMirrored(kSprite, c.x, 7);
+    else drawMirrored(kSprite, c.x, 7);
+    expectMemory(expected);
   }
 }
 
@@ -145,10 +152,10 @@ TEST_P(Mirrored, SkipRunAcrossBothCutsKeepsTheNextRow) {
   put(kSprite, runSprite(px));
   host->clearPage();
   host->setSpriteClip(1, 2, 0, 200);
-  host->drawSpriteMirrored(0, kSprite, 5, 0);
-  Bytes expected(64000, 0);
-  for (int c = 8; c <= 15; ++c) expected[320 + c] = uint8_t(13 - (c - 8));
-  EXPECT_EQ(page(), expected);
+  MachineState expected = snapshot();
+  for (int c = 8; c <= 15; ++c) expected[pixelAt(c, 1)] = uint8_t(13 - (c - 8));
+  drawMirrored(kSprite, 5, 0);
+  expectMemory(expected);
 }
 
 // Cut at the top: sprite row 3 lands on the window's top row.
@@ -158,7 +165,7 @@ TEST_P(Mirrored, CutAtTheTop) {
   put(kSprite, runSprite(px));
   host->clearPage();
   host->setSpriteClip(0, 40, 10, 200);
-  host->drawSpriteMirrored(0, kSprite, 0, 7);
+  drawMirrored(kSprite, 0, 7);
   EXPECT_EQ(host->getPixel(7, 10), 4);
   EXPECT_EQ(host->getPixel(7, 11), 5);
   EXPECT_EQ(host->getPixel(7, 9), 0);
@@ -197,18 +204,19 @@ TEST_P(Mirrored, EqualsDrawingTheFlippedSprite) {
     host->setShadowMode(effect == 2 ? 1 : 0);
 
     setPage(background);
-    host->drawSprite(0, kFlipped, x, y);
-    Bytes viaFlipped = page();
+    drawPlain(kFlipped, x, y);
+    const MachineState viaFlipped = snapshot();
     setPage(background);
-    host->drawSpriteMirrored(0, kSprite, x, y);
-    EXPECT_EQ(page(), viaFlipped);
+    drawMirrored(kSprite, x, y);
+    expectMemory(viaFlipped);
     if (!run) {
+      SCOPED_TRACE("recoloured through an equal table");
       put(kColors, Bytes(table.begin(), table.end()));
       host->setSpriteColors(kColors);
       put(kColors, remap);
       setPage(background);
-      host->drawPackedSpriteRecoloredMirrored(0, kSprite, x, y);
-      EXPECT_EQ(page(), viaFlipped) << "recoloured through an equal table";
+      drawRecoloredMirrored(kSprite, x, y);
+      expectMemory(viaFlipped);
     }
   }
 }
@@ -232,12 +240,13 @@ TEST_P(Mirrored, RecordsWrappingAtTheSegmentEnd) {
       const FarPointer at{uint16_t(0x10000 - tail), 0xD000};
       for (size_t i = 0; i < sprite.size(); ++i) host->mem().wr8(at.seg, uint16_t(at.off + i), sprite[i]);
       for (auto [x, y] : {std::pair{3, 2}, {-5, 50}, {301, 190}}) {
+        SCOPED_TRACE("at " + std::to_string(x) + "," + std::to_string(y));
         setPage(Bytes(64000, 0x11));
-        host->drawSprite(0, kFlipped, int16_t(x), int16_t(y));
-        const Bytes want = page();
+        drawPlain(kFlipped, x, y);
+        const MachineState want = snapshot();
         setPage(Bytes(64000, 0x11));
-        host->drawSpriteMirrored(0, at, int16_t(x), int16_t(y));
-        EXPECT_EQ(page(), want) << "at " << x << "," << y;
+        drawMirrored(at, x, y);
+        expectMemory(want);
       }
     }
   }
@@ -256,13 +265,13 @@ TEST_P(Mirrored, RippleFollowsTheStoreOrder) {
 
   host->mem().wr16(host->driverSegment(), layout::kRipplePhase, 0);
   setPage(background);
-  host->drawSpriteMirrored(0, kSprite, 100, 0);
+  drawMirrored(kSprite, 100, 0);
   for (int c = 100; c <= 107; ++c) EXPECT_EQ(host->getPixel(int16_t(c), 0), background[107]) << c;
   EXPECT_EQ(ripplePhase(), 8);
 
   host->mem().wr16(host->driverSegment(), layout::kRipplePhase, 0);
   setPage(background);
-  host->drawSprite(0, kSprite, 100, 0);
+  drawPlain(kSprite, 100, 0);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(host->getPixel(int16_t(100 + i), 0), background[100 + 2 * i]) << i;
 }
 
@@ -272,8 +281,9 @@ TEST_P(Mirrored, RecoloredMirroredSeedsTheRippleFromX) {
   host->saveSpriteClipFull();
   put(kSprite, runSprite({{1, 2, 3, 4, 5, 6, 7, 8}}));
   host->clearPage();
-  host->drawPackedSpriteRecoloredMirrored(0, kSprite, 77, 0);
-  EXPECT_EQ(page(), Bytes(64000, 0));
+  const MachineState cleared = snapshot();
+  drawRecoloredMirrored(kSprite, 77, 0);
+  expectMemory(cleared);
   EXPECT_EQ(ripplePhase(), 77);
 
   std::array<uint8_t, 16> table{};
@@ -285,8 +295,8 @@ TEST_P(Mirrored, RecoloredMirroredSeedsTheRippleFromX) {
   Bytes background(64000);
   for (int c = 0; c < 320; ++c) background[320 * 5 + c] = uint8_t(c);
   setPage(background);
-  host->drawPackedSpriteRecoloredMirrored(0, kSprite, -5, 5);  // phase 0xFFFB: p = 3 first
-  EXPECT_EQ(host->getPixel(0, 5), 3);                          // stored pixels are columns 0..2
+  drawRecoloredMirrored(kSprite, -5, 5);  // phase 0xFFFB: p = 3 first
+  EXPECT_EQ(host->getPixel(0, 5), 3);     // stored pixels are columns 0..2
   EXPECT_EQ(host->getPixel(1, 5), 5);
   EXPECT_EQ(host->getPixel(2, 5), 7);
   EXPECT_EQ(ripplePhase(), 6);

@@ -19,57 +19,54 @@ TEST_P(MissingPage, EntriesLeaveMemoryAloneAndReadZero) {
   constexpr uint16_t kData = 0xA000;
   // A RunSprite and a PackedSprite of one column and two rows, a font and a
   // string, in the script data area.
-  host->mem().write(linear(kData, 0), model::Bytes{0, 2, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 0, 8});
+  host->mem().write(linear(kData, 0), Bytes{0, 2, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 0, 8});
   std::vector<uint8_t> packed = {1, 2, 1, 2, 0, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   packed.resize(packed.size() + 8, 0x12);
   host->mem().write(linear(kData, 0x100), packed);
   host->mem().write(linear(kData, 0x1000), {scene::kFontVga8x8, scene::kFontVga8x8 + sizeof scene::kFontVga8x8});
-  host->mem().write(linear(kData, 0x2000), model::Bytes{'H', 'i', 0});
+  host->mem().write(linear(kData, 0x2000), Bytes{'H', 'i', 0});
   host->setFont({0x1000, kData});
-  host->callSlot(41, {});                  // SaveSpriteClipFull
-  host->callSlot(11, {0x100 + 4, kData});  // SetSpriteColors: the sprite's own table
+  call<Slot::SaveSpriteClipFull>();
+  call<Slot::SetSpriteColors>({0x100 + 4, kData});  // the sprite's own table
 
   // Pair 1 (the drawing pair) and pair 0 (PutBlockPage0, GetBlockPage0)
   // do not exist; pair 2 (word 4) does.
   for (unsigned w : {0u, 1u, 2u, 3u}) host->setPage(w, 0);
   struct Case {
     const char* name;
-    unsigned slot;
+    Slot slot;
     std::vector<uint16_t> args;
-    bool answers;  // AX (and DX for the grabs) must come back 0
   };
   const Case cases[] = {
-      {"ClearPage", 14, {}, false},
-      {"FillRect", 22, {10, 10, 100, 50, 7}, false},
-      {"PutPixel", 36, {5, 5, 7}, false},
-      {"GetPixel", 23, {5, 5}, true},
-      {"DrawLine across", 17, {0, 0, 319, 199, 7}, false},
-      {"DrawLine along a row", 17, {0, 9, 319, 9, 7}, false},
-      {"CopyRect from a missing page", 7, {0, 0, 0, 0, 100, 100, 2, 4}, false},
-      {"CopyRect onto a missing page", 7, {0, 0, 0, 0, 100, 100, 4, 2}, false},
-      {"CopyBlock from a missing page", 13, {0, 0, 0, 0, 5, 50, 2, 4}, false},
-      {"CopyBlock onto a missing page", 13, {0, 0, 0, 0, 5, 50, 4, 2}, false},
-      {"PutBlock", 8, {0, 0, 2, 2, 0x3000, kData}, false},
-      {"GetBlock", 26, {0, 0, 2, 2, 0x3000, kData}, true},
-      {"PutBlockPage0", 9, {0, 0, 2, 2, 0x3000, kData}, false},
-      {"GetBlockPage0", 44, {0, 0, 2, 2, 0x3000, kData}, true},
-      {"DrawSprite", 18, {2, 0, kData, 10, 10}, false},
-      {"DrawSpriteMirrored", 39, {2, 0, kData, 10, 10}, false},
-      {"DrawPackedSpriteRecolored", 15, {2, 0x100, kData, 10, 10}, false},
-      {"DrawPackedSpriteRecoloredMirrored", 38, {2, 0x100, kData, 10, 10}, false},
-      {"DrawText", 52, {0x2000, kData, 10, 10, 7, 1}, false},
-      {"GrabRunSprite", 28, {0, 0, 2, 2}, true},
-      {"GrabPackedSprite", 27, {0, 0, 2, 2}, true},
+      {"ClearPage", Slot::ClearPage, {}},
+      {"FillRect", Slot::FillRect, {10, 10, 100, 50, 7}},
+      {"PutPixel", Slot::PutPixel, {5, 5, 7}},
+      {"GetPixel", Slot::GetPixel, {5, 5}},
+      {"DrawLine across", Slot::DrawLine, {0, 0, 319, 199, 7}},
+      {"DrawLine along a row", Slot::DrawLine, {0, 9, 319, 9, 7}},
+      {"CopyRect from a missing page", Slot::CopyRect, {0, 0, 0, 0, 100, 100, 2, 4}},
+      {"CopyRect onto a missing page", Slot::CopyRect, {0, 0, 0, 0, 100, 100, 4, 2}},
+      {"CopyBlock from a missing page", Slot::CopyBlock, {0, 0, 0, 0, 5, 50, 2, 4}},
+      {"CopyBlock onto a missing page", Slot::CopyBlock, {0, 0, 0, 0, 5, 50, 4, 2}},
+      {"PutBlock", Slot::PutBlock, {0, 0, 2, 2, 0x3000, kData}},
+      {"GetBlock", Slot::GetBlock, {0, 0, 2, 2, 0x3000, kData}},
+      {"PutBlockPage0", Slot::PutBlockPage0, {0, 0, 2, 2, 0x3000, kData}},
+      {"GetBlockPage0", Slot::GetBlockPage0, {0, 0, 2, 2, 0x3000, kData}},
+      {"DrawSprite", Slot::DrawSprite, {2, 0, kData, 10, 10}},
+      {"DrawSpriteMirrored", Slot::DrawSpriteMirrored, {2, 0, kData, 10, 10}},
+      {"DrawPackedSpriteRecolored", Slot::DrawPackedSpriteRecolored, {2, 0x100, kData, 10, 10}},
+      {"DrawPackedSpriteRecoloredMirrored", Slot::DrawPackedSpriteRecoloredMirrored, {2, 0x100, kData, 10, 10}},
+      {"DrawText", Slot::DrawText, {0x2000, kData, 10, 10, 7, 1}},
+      {"GrabRunSprite", Slot::GrabRunSprite, {0, 0, 2, 2}},
+      {"GrabPackedSprite", Slot::GrabPackedSprite, {0, 0, 2, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const model::Bytes before = snapshot();
-    host->callRegs() = in_;
-    const CallResult r = host->callSlot(c.slot, c.args);
-    if (c.answers) {
-      EXPECT_EQ(r.ax(), 0);
-      if (c.slot == 27 || c.slot == 28) EXPECT_EQ(r.dx(), 0);
-    }
+    const MachineState before = snapshot();
+    const CallResult r = call(c.slot, c.args);
+    // Whatever registers the entry answers in come back 0.
+    if (resultKind(c.slot) != ResultKind::None) EXPECT_EQ(r.ax(), 0);
+    if (resultKind(c.slot) == ResultKind::DxAx) EXPECT_EQ(r.dx(), 0);
     expectMemory(before);
   }
 }

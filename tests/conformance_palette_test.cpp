@@ -16,12 +16,9 @@
 namespace vga13::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Palette = std::array<uint8_t, 768>;
 using Table = std::array<uint8_t, 256>;
 
-constexpr unsigned kBuildShadeTable = 12;
-constexpr unsigned kSetPalette = 48;
 constexpr uint16_t kPaletteSeg = 0xA000;
 constexpr uint16_t kCopySeg = 0xB000;
 
@@ -66,7 +63,6 @@ class Palettes : public DriverTest {
     const uint32_t from = linear(map::kFirstPageSegment, 0);
     for (uint8_t& b : host->mem().range(from, AddressSpace::size() - from)) b = uint8_t(rng());
     for (uint8_t& b : tableBytes()) b = uint8_t(rng());
-    in_ = garbageRegs(host->callRegs());
   }
 
   std::span<uint8_t> tableBytes() { return host->mem().range(host->remapTable().linear(), 256); }
@@ -83,42 +79,14 @@ class Palettes : public DriverTest {
     return p;
   }
 
-  Bytes snapshot() {
-    auto all = host->mem().range(0, AddressSpace::size());
-    return Bytes(all.begin(), all.end());
-  }
-
-  // Calls with garbage in the registers: all come back but the result's.
-  CallResult call(unsigned slot, std::initializer_list<uint16_t> args, bool dxax) {
-    host->callRegs() = in_;
-    CallResult r = host->callSlot(slot, args);
-    const Regs& o = r.regs;
-    if (!dxax) EXPECT_TRUE(o.ax == in_.ax && o.dx == in_.dx) << "AX or DX changed";
-    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di && o.bp == in_.bp &&
-                o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss && o.sp == in_.sp)
-        << "a register changed";
-    EXPECT_FALSE(o.direction()) << "direction flag left set";
-    return r;
-  }
-
   // Builds a table; checks the answer is the RemapTable's address.
   Table build(FarPointer pal, FarPointer copy, uint16_t ref, uint16_t factor) {
-    CallResult r = call(kBuildShadeTable, {pal.off, pal.seg, copy.off, copy.seg, ref, factor}, true);
+    CallResult r = call<Slot::BuildShadeTable>({pal.off, pal.seg, copy.off, copy.seg, ref, factor});
     EXPECT_EQ(r.pointer(), (FarPointer{host->imageSize(), host->driverSegment()}));
     Table t;
     std::copy_n(tableBytes().begin(), 256, t.begin());
     return t;
   }
-
-  void expectMemory(const Bytes& expected) {
-    expectMemoryAsModel(*host, in_, expected, [](uint32_t a) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "linear %05X", a);
-      return std::string(buf);
-    });
-  }
-
-  Regs in_;
 };
 VGA13_ALL_CPUS(Palettes);
 
@@ -148,15 +116,18 @@ TEST_P(Palettes, SetPaletteSendsTheRangeToTheDac) {
       SCOPED_TRACE("SetPalette(" + std::to_string(c.first) + ", " + std::to_string(c.last) + ") from offset " +
                    std::to_string(off));
       host->dac().reset();
-      Bytes before = snapshot();
-      call(kSetPalette, {pal.off, pal.seg, c.first, c.last}, false);
+      MachineState after = snapshot();
+      call<Slot::SetPalette>({pal.off, pal.seg, c.first, c.last});
       std::vector<std::pair<uint16_t, uint8_t>> expected;
       if (c.sends) {
         expected.emplace_back(0x3C8, uint8_t(c.first));
-        for (unsigned i = 3 * c.from; i < 3 * c.to + 3; ++i) expected.emplace_back(0x3C9, p[i]);
+        for (unsigned i = 3 * c.from; i < 3 * c.to + 3; ++i) {
+          expected.emplace_back(0x3C9, p[i]);
+          after.dac[i] = p[i] & 0x3F;
+        }
       }
       EXPECT_EQ(host->dac().log(), expected);
-      expectMemory(before);
+      expectMemory(after);  // the DAC's colours included
     }
   }
   host->dac().reset();
@@ -185,7 +156,7 @@ TEST_P(Palettes, ShadeTablesMatchThePlainSearch) {
     Palette p = randomPalette(c.seed, c.mask);
     FarPointer pal = putPalette(p, c.paletteOff);
     Table expected = referenceTable(p, c.ref, c.factor);
-    Bytes mem = snapshot();
+    MachineState mem = snapshot();
     for (unsigned i = 0; i < 256; ++i) mem[linear(kCopySeg, uint16_t(c.copyOff + i))] = expected[i];
     Table got = build(pal, {c.copyOff, kCopySeg}, c.ref, c.factor);
     EXPECT_EQ(got, expected);
@@ -264,11 +235,11 @@ TEST_P(Palettes, NothingIsBuiltWithoutAPaletteOrWithAReferenceAbove255) {
     SCOPED_TRACE("reference " + std::to_string(c.ref));
     Table before;
     std::copy_n(tableBytes().begin(), 256, before.begin());
-    Bytes mem = snapshot();
+    MachineState mem = snapshot();
     EXPECT_EQ(build(c.palette, {0x0100, kCopySeg}, c.ref, 100), before);
     expectMemory(mem);
   }
-  Bytes mem = snapshot();
+  MachineState mem = snapshot();
   EXPECT_EQ(build(pal, {0, 0}, 5, 100), referenceTable(randomPalette(9), 5, 100));
   expectMemory(mem);
 }

@@ -15,29 +15,16 @@
 namespace vga13::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using model::pattern;
-using model::U;
-
-constexpr unsigned kCopyRect = 7;
-constexpr unsigned kCopyPage = 10;
-constexpr unsigned kClearPage = 14;
-constexpr unsigned kFillRect = 22;
-constexpr unsigned kGetPixel = 23;
-constexpr unsigned kPutPixel = 36;
 
 // Pages with distinct content everywhere, garbage in the registers of every
 // call, and whole-memory checks against the model.
 class Raster : public model::PageModelTest {
  protected:
-  // GetPixel answers in AX; every other entry here keeps it.
-  CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
-    return PageModelTest::call(slot, args, slot == kGetPixel);
-  }
-
   // The model of a rectangle copy: byte by byte, rows from the top, each row
   // from the left, reading what is there at that moment.
-  void copyModel(Bytes& m, unsigned srcWord, unsigned dstWord, int sx, int sy, int dx, int dy, int w, int h) const {
+  void copyModel(MachineState& m, unsigned srcWord, unsigned dstWord, int sx, int sy, int dx, int dy, int w,
+                 int h) const {
     for (int j = 0; j < h; ++j)
       for (int i = 0; i < w; ++i) m[at(dstWord, dx + i, dy + j)] = m[at(srcWord, sx + i, sy + j)];
   }
@@ -58,10 +45,10 @@ TEST_P(Raster, CopyPageCopiesTheOddSourcePageOntoTheEvenDestinationPage) {
   for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(host->page(31), uint16_t(i), pattern(31, i));
   for (const Case& c : cases) {
     SCOPED_TRACE("CopyPage(" + std::to_string(c.a) + ", " + std::to_string(c.b) + ")");
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     for (uint32_t i = 0; i < 64000; ++i)
       expected[linear(host->page(c.to), 0) + i] = expected[linear(host->page(c.from), 0) + i];
-    call(kCopyPage, {c.a, c.b});
+    call<Slot::CopyPage>({c.a, c.b});
     expectMemory(expected);
   }
 }
@@ -76,8 +63,8 @@ TEST_P(Raster, CopyPageIgnoresMissingAndIdenticalPages) {
     SCOPED_TRACE("words " + std::to_string(c.word3) + ", " + std::to_string(c.word4));
     host->setPage(3, c.word3);
     host->setPage(4, c.word4);
-    Bytes expected = snapshot();
-    call(kCopyPage, {3, 4});
+    MachineState expected = snapshot();
+    call<Slot::CopyPage>({3, 4});
     expectMemory(expected);
   }
 }
@@ -89,10 +76,10 @@ TEST_P(Raster, CopyPageBetweenOverlappingSegmentsRunsUpwards) {
     SCOPED_TRACE("destination " + std::to_string(shift) + " paragraphs from the source");
     host->setPage(3, base);
     host->setPage(4, uint16_t(base + shift));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     uint32_t src = linear(base, 0), dst = linear(uint16_t(base + shift), 0);
     for (uint32_t i = 0; i < 64000; ++i) expected[dst + i] = expected[src + i];
-    call(kCopyPage, {3, 4});
+    call<Slot::CopyPage>({3, 4});
     expectMemory(expected);
   }
 }
@@ -107,9 +94,9 @@ TEST_P(Raster, ClearPageClearsExactlyTheDrawingPage) {
   for (Case c : {Case{7, 6}, Case{kCurrent, kDrawWord}, Case{0xFF20, 0}}) {
     SCOPED_TRACE("current page " + std::to_string(c.current));
     host->setCurrentPage(c.current);
-    Bytes expected = snapshot();
-    std::fill_n(expected.begin() + linear(host->page(c.word), 0), 64000, 0);
-    call(kClearPage, {});
+    MachineState expected = snapshot();
+    std::fill_n(expected.mem.begin() + linear(host->page(c.word), 0), 64000, 0);
+    call<Slot::ClearPage>();
     expectMemory(expected);
   }
 }
@@ -119,12 +106,12 @@ TEST_P(Raster, ClearPageClearsExactlyTheDrawingPage) {
 TEST_P(Raster, GetPixelReadsTheDrawingPage) {
   host->mem().wr8(host->page(kDrawWord), 63999, 0xFF);
   host->mem().wr8(host->page(kDrawWord), 0, 0x80);
-  Bytes expected = snapshot();
-  EXPECT_EQ(call(kGetPixel, {319, 199}).ax(), 0x00FF);
-  EXPECT_EQ(call(kGetPixel, {0, 0}).ax(), 0x0080);
+  MachineState expected = snapshot();
+  EXPECT_EQ(call<Slot::GetPixel>({319, 199}).ax(), 0x00FF);
+  EXPECT_EQ(call<Slot::GetPixel>({0, 0}).ax(), 0x0080);
   for (int y = 0; y < 200; y += 3)
     for (int x = y % 5; x < 320; x += 7) {
-      uint16_t got = call(kGetPixel, {U(x), U(y)}).ax();
+      uint16_t got = call<Slot::GetPixel>({U(x), U(y)}).ax();
       ASSERT_EQ(got, expected[at(kDrawWord, x, y)]) << "(" << x << ", " << y << ")";
     }
   expectMemory(expected);
@@ -136,7 +123,7 @@ TEST_P(Raster, GetPixelAnswersZeroOutsideThePage) {
   host->mem().fill(linear(host->page(kDrawWord), 0), 0x10000, 0xC3);
   const int points[][2] = {{320, 0},   {-1, 0},    {0, 200},   {0, -1},     {-1, 1},     {320, 198}, {319, 200},
                            {-320, 10}, {0, 32767}, {32767, 0}, {-32768, 0}, {0, -32768}, {-1, -1},   {400, 100}};
-  for (auto [x, y] : points) EXPECT_EQ(call(kGetPixel, {U(x), U(y)}).ax(), 0) << "(" << x << ", " << y << ")";
+  for (auto [x, y] : points) EXPECT_EQ(call<Slot::GetPixel>({U(x), U(y)}).ax(), 0) << "(" << x << ", " << y << ")";
 }
 
 TEST_P(Raster, PutPixelStoresTheLowByteOfTheColourInsideThePageOnly) {
@@ -156,13 +143,13 @@ TEST_P(Raster, PutPixelStoresTheLowByteOfTheColourInsideThePageOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE("PutPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.colour) +
                  ")");
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     if (c.inside) expected[at(kDrawWord, c.x, c.y)] = c.stored;
-    call(kPutPixel, {U(c.x), U(c.y), c.colour});
+    call<Slot::PutPixel>({U(c.x), U(c.y), c.colour});
     expectMemory(expected);
   }
   host->putPixel(7, 9, 0x6D);
-  EXPECT_EQ(call(kGetPixel, {7, 9}).ax(), 0x6D);
+  EXPECT_EQ(call<Slot::GetPixel>({7, 9}).ax(), 0x6D);
 }
 
 // --- FillRect ---------------------------------------------------------------------------
@@ -196,11 +183,11 @@ TEST_P(Raster, FillRectFillsTheRectangleCutToThePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE("FillRect(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " + std::to_string(c.x2) + ", " +
                  std::to_string(c.y2) + ")");
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     if (c.fills)
       for (int y = c.ey1; y <= c.ey2; ++y)
         for (int x = c.ex1; x <= c.ex2; ++x) expected[at(kDrawWord, x, y)] = 0xA7;
-    call(kFillRect, {U(c.x1), U(c.y1), U(c.x2), U(c.y2), 0x3A7});
+    call<Slot::FillRect>({U(c.x1), U(c.y1), U(c.x2), U(c.y2), 0x3A7});
     expectMemory(expected);
   }
 }
@@ -254,9 +241,9 @@ TEST_P(Raster, CopyRectCutsBothRectanglesToThePage) {
   };
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(name(c));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     if (c.copies) copyModel(expected, 4, 6, c.esx, c.esy, c.edx, c.edy, c.ew, c.eh);
-    call(kCopyRect, {U(c.sx), U(c.sy), U(c.dx), U(c.dy), U(c.w), U(c.h), 5, 0x27});
+    call<Slot::CopyRect>({U(c.sx), U(c.sy), U(c.dx), U(c.dy), U(c.w), U(c.h), 5, 0x27});
     expectMemory(expected);
   }
 }
@@ -281,9 +268,9 @@ TEST_P(Raster, CopyRectWithinOnePageRunsRowsDownAndBytesRight) {
   };
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(name(c));
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     copyModel(expected, kDrawWord, kDrawWord, c.esx, c.esy, c.edx, c.edy, c.ew, c.eh);
-    call(kCopyRect, {U(c.sx), U(c.sy), U(c.dx), U(c.dy), U(c.w), U(c.h), 2, 3});
+    call<Slot::CopyRect>({U(c.sx), U(c.sy), U(c.dx), U(c.dy), U(c.w), U(c.h), 2, 3});
     expectMemory(expected);
   }
 }

@@ -19,19 +19,7 @@
 namespace vga13::test {
 namespace {
 
-constexpr unsigned kSetSpriteColors = 11;
-constexpr unsigned kDrawRecolored = 15;
-constexpr unsigned kSpriteColorTableSlot = 16;
-constexpr unsigned kDrawSprite = 18;
-constexpr unsigned kSetRemapPasses = 21;
-constexpr unsigned kSetShadowMode = 31;
-constexpr unsigned kRestoreSpriteClip = 37;
-constexpr unsigned kSaveSpriteClipFull = 41;
-constexpr unsigned kSetSpriteClip = 46;
-constexpr unsigned kSetRemapTable = 47;
-
 using model::pattern;
-using model::U;
 
 // Where the tests keep their host data.
 constexpr FarPointer kSprite{0x0000, 0xA000};
@@ -98,24 +86,7 @@ class Sprites : public model::PageModelTest {
       for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(seg, uint16_t(i), pattern(seg >> 12, i));
   }
 
-  // Calls a slot with garbage in the registers; every register but the
-  // result's (AX for the two setters, DX:AX for SetRemapTable) comes back,
-  // and the direction flag is clear.
-  CallResult call(unsigned slot, std::initializer_list<uint16_t> args) {
-    host->callRegs() = in_;
-    CallResult r = host->callSlot(slot, args);
-    const Regs& o = r.regs;
-    const bool ax = slot == kSetRemapPasses || slot == kSetShadowMode || slot == kSetRemapTable;
-    if (!ax) EXPECT_EQ(o.ax, in_.ax) << "AX changed";
-    if (slot != kSetRemapTable) EXPECT_EQ(o.dx, in_.dx) << "DX changed";
-    EXPECT_TRUE(o.bx == in_.bx && o.cx == in_.cx && o.si == in_.si && o.di == in_.di && o.bp == in_.bp &&
-                o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss && o.sp == in_.sp)
-        << "a register changed";
-    EXPECT_FALSE(o.direction()) << "direction flag left set";
-    return r;
-  }
-
-  uint8_t* pageIn(Bytes& m, uint16_t pageArg) { return &m[linear(host->page(pageArg & 0x1E), 0)]; }
+  uint8_t* pageIn(MachineState& m, uint16_t pageArg) { return &m[linear(host->page(pageArg & 0x1E), 0)]; }
 
   // Draws the record at sp with DrawSprite or DrawPackedSpriteRecolored and
   // checks memory against the model drawing `shown` (the colours the record
@@ -123,12 +94,12 @@ class Sprites : public model::PageModelTest {
   // the page changes first (b -> 13b + 0x5B has no fixed point), so a store
   // that an earlier draw made at the same place does not hide a missing one.
   // Returns the page as it was before.
-  Bytes expectDraw(unsigned slot, FarPointer sp, const Pixels& shown, int x, int y, uint16_t page = kPage) {
+  Bytes expectDraw(Slot slot, FarPointer sp, const Pixels& shown, int x, int y, uint16_t page = kPage) {
     auto bytes = host->pageBytes(page & 0x1E);
     for (uint8_t& b : bytes) b = uint8_t(b * 13 + 0x5B);
     Bytes before(bytes.begin(), bytes.end());
-    Bytes expected = snapshot();
-    if (slot == kDrawRecolored) s_.phase = U(x);
+    MachineState expected = snapshot();
+    if (slot == Slot::DrawPackedSpriteRecolored) s_.phase = U(x);
     renderModel(pageIn(expected, page), shown, x, y, s_);
     call(slot, {page, sp.off, sp.seg, U(x), U(y)});
     expectMemory(expected);
@@ -136,24 +107,24 @@ class Sprites : public model::PageModelTest {
   }
 
   void setClip(const Window& w) {
-    call(kSetSpriteClip, {U(w.left), U(w.right), U(w.top), U(w.bottom)});
+    call<Slot::SetSpriteClip>({U(w.left), U(w.right), U(w.top), U(w.bottom)});
     s_.window = w;
   }
   // Sets RemapPasses and ShadowMode; both keep the low byte of the word.
   void setEffect(uint16_t passes, uint16_t shadow) {
-    call(kSetRemapPasses, {passes});
-    call(kSetShadowMode, {shadow});
+    call<Slot::SetRemapPasses>({passes});
+    call<Slot::SetShadowMode>({shadow});
     s_.passes = uint8_t(passes);
     s_.shadow = uint8_t(shadow);
   }
   void loadRemap(const std::array<uint8_t, 256>& t) {
     place(host->mem(), kRemapSource, Bytes(t.begin(), t.end()));
-    call(kSetRemapTable, {kRemapSource.off, kRemapSource.seg});
+    call<Slot::SetRemapTable>({kRemapSource.off, kRemapSource.seg});
     s_.remap = t;
   }
   void loadColors(const std::array<uint8_t, 16>& t) {
     place(host->mem(), kColorSource, Bytes(t.begin(), t.end()));
-    call(kSetSpriteColors, {kColorSource.off, kColorSource.seg});
+    call<Slot::SetSpriteColors>({kColorSource.off, kColorSource.seg});
     colors_ = t;
   }
 
@@ -183,17 +154,17 @@ TEST_P(Sprites, NothingIsDrawnUntilTheWindowIsSet) {
   const Pixels none;
   for (auto [x, y] : {std::pair{0, 0}, {100, 50}, {-4, -4}, {300, 190}}) {
     SCOPED_TRACE(where(x, y));
-    expectDraw(kDrawSprite, packed, none, x, y);
-    expectDraw(kDrawSprite, run, none, x, y);
-    expectDraw(kDrawRecolored, packed, none, x, y);
+    expectDraw(Slot::DrawSprite, packed, none, x, y);
+    expectDraw(Slot::DrawSprite, run, none, x, y);
+    expectDraw(Slot::DrawPackedSpriteRecolored, packed, none, x, y);
   }
   // Restoring before any save brings back the all-zero window of loading.
   setClip(kWholePage);
-  call(kRestoreSpriteClip, {});
-  expectDraw(kDrawSprite, packed, none, 10, 10);
-  call(kSaveSpriteClipFull, {});
+  call<Slot::RestoreSpriteClip>();
+  expectDraw(Slot::DrawSprite, packed, none, 10, 10);
+  call<Slot::SaveSpriteClipFull>();
   s_.window = kWholePage;
-  expectDraw(kDrawSprite, packed, colours(n), 10, 10);
+  expectDraw(Slot::DrawSprite, packed, colours(n), 10, 10);
 }
 
 // The window is observed through a sprite that covers the whole page, in a
@@ -220,16 +191,16 @@ TEST_P(Sprites, SaveAndRestoreKeepOneCopyOfTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE("case shows " + name(c.shown));
     for (Op op : c.ops) {
-      if (op == Set1234) call(kSetSpriteClip, {1, 2, 3, 4});
-      if (op == Set5678) call(kSetSpriteClip, {5, 6, 7, 8});
-      if (op == SetWild) call(kSetSpriteClip, {U(-3), 45, U(-7), 260});
-      if (op == Save) call(kSaveSpriteClipFull, {});
-      if (op == Restore) call(kRestoreSpriteClip, {});
+      if (op == Set1234) call<Slot::SetSpriteClip>({1, 2, 3, 4});
+      if (op == Set5678) call<Slot::SetSpriteClip>({5, 6, 7, 8});
+      if (op == SetWild) call<Slot::SetSpriteClip>({U(-3), 45, U(-7), 260});
+      if (op == Save) call<Slot::SaveSpriteClipFull>();
+      if (op == Restore) call<Slot::RestoreSpriteClip>();
     }
     s_.window = c.shown;
     n.table[1] = ++colour;
     place(host->mem(), kSprite, packedRecord(n));
-    expectDraw(kDrawSprite, kSprite, colours(n), 0, 0);
+    expectDraw(Slot::DrawSprite, kSprite, colours(n), 0, 0);
   }
 }
 
@@ -254,8 +225,8 @@ TEST_P(Sprites, WindowEdgesAreColumnUnitsAndRowsAndStayInsideThePage) {
     setClip(w);
     for (auto [x, y] : positions) {
       SCOPED_TRACE(where(x, y));
-      expectDraw(kDrawSprite, packed, colours(n), x, y);
-      expectDraw(kDrawSprite, run, colours(n), x, y);
+      expectDraw(Slot::DrawSprite, packed, colours(n), x, y);
+      expectDraw(Slot::DrawSprite, run, colours(n), x, y);
     }
   }
 }
@@ -279,20 +250,20 @@ TEST_P(Sprites, BothEncodingsMatchTheModelAtEveryCut) {
   });
   struct Drawn {
     const char* what;
-    unsigned slot;
+    Slot slot;
     FarPointer at;
     Pixels shown;
   };
   std::vector<Drawn> sprites;
   const FarPointer packed{0x0000, kSprite.seg};
   place(host->mem(), packed, packedRecord(n));
-  sprites.push_back({"packed", kDrawSprite, packed, colours(n)});
-  sprites.push_back({"packed, recoloured", kDrawRecolored, packed, colours(n)});
+  sprites.push_back({"packed", Slot::DrawSprite, packed, colours(n)});
+  sprites.push_back({"packed, recoloured", Slot::DrawPackedSpriteRecolored, packed, colours(n)});
   loadColors(n.table);
 
   const FarPointer canonical{0x1000, kSprite.seg};
   place(host->mem(), canonical, runRecord(colours(n)));
-  sprites.push_back({"run-coded", kDrawSprite, canonical, colours(n)});
+  sprites.push_back({"run-coded", Slot::DrawSprite, canonical, colours(n)});
 
   // Codes no writer makes, yet every reader takes: runs of 0 pixels,
   // neighbouring runs, runs of 1 between literals.
@@ -304,7 +275,7 @@ TEST_P(Sprites, BothEncodingsMatchTheModelAtEveryCut) {
                    30, 0,  14, 31,                                                                  //
                    40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,                  //
                    60, 0,  1,  61, 0,  1,  62, 0,  1,  63, 0,  1,  64, 0,  1,  65, 0,  1,  66, 0,  0, 0, 1, 67, 0, 1}));
-  sprites.push_back({"run-coded, odd codes", kDrawSprite, odd, decodeRun(host->mem(), odd)});
+  sprites.push_back({"run-coded, odd codes", Slot::DrawSprite, odd, decodeRun(host->mem(), odd)});
 
   // Rows whose codes overshoot the row: the excess is dropped and the next
   // row starts at the next code.
@@ -316,7 +287,7 @@ TEST_P(Sprites, BothEncodingsMatchTheModelAtEveryCut) {
                                             0,  255,                                                  //
                                             0,  15,  0,  9,                                           // 15 + 9
                                             26, 27,  28, 29, 30, 31, 32, 33, 34, 35, 36, 0,  5}));
-  sprites.push_back({"run-coded, overshooting rows", kDrawSprite, over, decodeRun(host->mem(), over)});
+  sprites.push_back({"run-coded, overshooting rows", Slot::DrawSprite, over, decodeRun(host->mem(), over)});
 
   struct Sweep {
     Window w;
@@ -354,8 +325,8 @@ TEST_P(Sprites, PageSizedSpritesLoseExactlyTheColumnOrRowMovedOff) {
   setClip(kWholePage);
   for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {-319, -199}, {319, 199}}) {
     SCOPED_TRACE(where(x, y));
-    expectDraw(kDrawSprite, run, colours(n), x, y);
-    expectDraw(kDrawSprite, packed, colours(n), x, y);
+    expectDraw(Slot::DrawSprite, run, colours(n), x, y);
+    expectDraw(Slot::DrawSprite, packed, colours(n), x, y);
   }
 }
 
@@ -378,7 +349,7 @@ TEST_P(Sprites, LongSkipRunsAcrossTheCuts) {
     setClip(w);
     for (int x : {-300, -290, -256, -255, -254, -30, -10, -1, 0, 5, 250, 263, 300}) {
       SCOPED_TRACE(where(x, 20));
-      expectDraw(kDrawSprite, kSprite, p, x, 20);
+      expectDraw(Slot::DrawSprite, kSprite, p, x, 20);
     }
   }
 }
@@ -398,14 +369,14 @@ TEST_P(Sprites, TypeByteAndHeightCopy) {
       Bytes rec = packedRecord(n);
       rec[3] = copy;
       place(host->mem(), kSprite, rec);
-      expectDraw(kDrawSprite, kSprite, colours(n), 5 + type % 7, 3);
-      expectDraw(kDrawRecolored, kSprite, colours(n), 40, 50);
+      expectDraw(Slot::DrawSprite, kSprite, colours(n), 5 + type % 7, 3);
+      expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, colours(n), 40, 50);
     }
   }
   Bytes rec = runRecord(colours(n));
   rec[3] = 255;
   place(host->mem(), kSprite, rec);
-  expectDraw(kDrawSprite, kSprite, colours(n), 7, 100);
+  expectDraw(Slot::DrawSprite, kSprite, colours(n), 7, 100);
 }
 
 TEST_P(Sprites, DrawsOnTheEvenPageOfThePageArgumentsPair) {
@@ -415,7 +386,7 @@ TEST_P(Sprites, DrawsOnTheEvenPageOfThePageArgumentsPair) {
   setClip(kWholePage);
   for (uint16_t page : {0, 1, 3, 0x21, 0x25, 7, 0xFFE6}) {
     SCOPED_TRACE("page " + std::to_string(page));
-    expectDraw(kDrawSprite, kSprite, colours(n), 30, 40, page);
+    expectDraw(Slot::DrawSprite, kSprite, colours(n), 30, 40, page);
   }
 }
 
@@ -443,8 +414,8 @@ TEST_P(Sprites, PositionsAcrossTheWholeCoordinateRange) {
     setClip(w);
     for (auto [x, y] : positions) {
       SCOPED_TRACE(where(x, y));
-      expectDraw(kDrawSprite, packed, colours(n), x, y);
-      expectDraw(kDrawSprite, run, p, x, y);
+      expectDraw(Slot::DrawSprite, packed, colours(n), x, y);
+      expectDraw(Slot::DrawSprite, run, p, x, y);
     }
   }
 }
@@ -463,8 +434,8 @@ TEST_P(Sprites, ZeroHeightOrWidthDrawsNothing) {
       place(host->mem(), kSprite, rec);
       for (auto [x, y] : {std::pair{0, 0}, {8, 20}, {8, -5}, {-3, 5}}) {
         SCOPED_TRACE(where(x, y));
-        expectDraw(kDrawSprite, kSprite, none, x, y);
-        expectDraw(kDrawRecolored, kSprite, none, x, y);
+        expectDraw(Slot::DrawSprite, kSprite, none, x, y);
+        expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, none, x, y);
       }
     }
   }
@@ -484,11 +455,11 @@ TEST_P(Sprites, RecordsAtTheEndOfTheirSegmentWrapToItsStart) {
     SCOPED_TRACE(std::to_string(tail) + " bytes before the segment's end");
     const FarPointer at{uint16_t(0x10000 - tail), kEdgeSegment};
     place(host->mem(), at, run);
-    expectDraw(kDrawSprite, at, colours(n), 4, 3);
-    expectDraw(kDrawSprite, at, colours(n), 100, 60);
+    expectDraw(Slot::DrawSprite, at, colours(n), 4, 3);
+    expectDraw(Slot::DrawSprite, at, colours(n), 100, 60);
     place(host->mem(), at, packed);
-    expectDraw(kDrawSprite, at, colours(n), 5, 190);
-    expectDraw(kDrawRecolored, at, colours(n), 101, 61);
+    expectDraw(Slot::DrawSprite, at, colours(n), 5, 190);
+    expectDraw(Slot::DrawPackedSpriteRecolored, at, colours(n), 101, 61);
   }
 }
 
@@ -509,7 +480,7 @@ TEST_P(Sprites, EmptyRunsStopTheDrawingAfter16384) {
       shown.at(0, 1) = 0x53;
       shown.at(1, 1) = 0x54;
     }
-    expectDraw(kDrawSprite, kSprite, shown, 10, 10);
+    expectDraw(Slot::DrawSprite, kSprite, shown, 10, 10);
   }
 }
 
@@ -530,7 +501,7 @@ TEST_P(Sprites, MalformedRunSpritesStayInsideTheirSegmentAndThePage) {
       setClip(w);
       for (auto [x, y] : {std::pair{0, 0}, {-1000, -100}, {-5, 100}, {200, 180}}) {
         SCOPED_TRACE(where(x, y));
-        expectDraw(kDrawSprite, at, decodeRun(host->mem(), at), x, y);
+        expectDraw(Slot::DrawSprite, at, decodeRun(host->mem(), at), x, y);
       }
     }
   }
@@ -540,19 +511,19 @@ TEST_P(Sprites, MalformedRunSpritesStayInsideTheirSegmentAndThePage) {
 
 TEST_P(Sprites, SettersReturnThePreviousLowByte) {
   struct Step {
-    unsigned slot;
+    Slot slot;
     uint16_t value, previous;
   };
   const Step steps[] = {
-      {kSetRemapPasses, 0x0102, 0},   {kSetRemapPasses, 3, 2},    {kSetRemapPasses, 0xFF00, 3},
-      {kSetRemapPasses, 0x00FF, 0},   {kSetRemapPasses, 0, 0xFF}, {kSetShadowMode, 0, 0},
-      {kSetShadowMode, 0x17, 0},      {kSetShadowMode, 0, 0x17},  {kSetShadowMode, 0x1FF, 0},
-      {kSetShadowMode, 0x8000, 0xFF}, {kSetShadowMode, 1, 0},     {kSetRemapPasses, 7, 0},
-      {kSetShadowMode, 2, 1},         {kSetRemapPasses, 8, 7},
+      {Slot::SetRemapPasses, 0x0102, 0},   {Slot::SetRemapPasses, 3, 2},    {Slot::SetRemapPasses, 0xFF00, 3},
+      {Slot::SetRemapPasses, 0x00FF, 0},   {Slot::SetRemapPasses, 0, 0xFF}, {Slot::SetShadowMode, 0, 0},
+      {Slot::SetShadowMode, 0x17, 0},      {Slot::SetShadowMode, 0, 0x17},  {Slot::SetShadowMode, 0x1FF, 0},
+      {Slot::SetShadowMode, 0x8000, 0xFF}, {Slot::SetShadowMode, 1, 0},     {Slot::SetRemapPasses, 7, 0},
+      {Slot::SetShadowMode, 2, 1},         {Slot::SetRemapPasses, 8, 7},
   };
   const Bytes work = workSpace();
   for (const Step& s : steps) {
-    SCOPED_TRACE("slot " + std::to_string(s.slot) + " with " + std::to_string(s.value));
+    SCOPED_TRACE("slot " + std::to_string(slotIndex(s.slot)) + " with " + std::to_string(s.value));
     EXPECT_EQ(call(s.slot, {s.value}).ax(), s.previous);
   }
   EXPECT_EQ(workSpace(), work);
@@ -575,8 +546,8 @@ TEST_P(Sprites, SetRemapTableLoadsFromNonNullPointersAndAnswersItsAddress) {
     if (c.loads)
       for (unsigned i = 0; i < 256; ++i)
         work[layout::kRemapTableRel + i] = host->mem().rd8(c.from.seg, uint16_t(c.from.off + i));
-    Bytes expected = snapshot();
-    CallResult r = call(kSetRemapTable, {c.from.off, c.from.seg});
+    MachineState expected = snapshot();
+    CallResult r = call<Slot::SetRemapTable>({c.from.off, c.from.seg});
     EXPECT_EQ(r.pointer(), (FarPointer{remap, seg}));
     EXPECT_EQ(workSpace(), work);
     expectMemory(expected);
@@ -584,15 +555,15 @@ TEST_P(Sprites, SetRemapTableLoadsFromNonNullPointersAndAnswersItsAddress) {
 }
 
 TEST_P(Sprites, SetSpriteColorsCopiesSixteenBytesAndIgnoresNull) {
-  const FarPointer table = host->hostSlot(kSpriteColorTableSlot);
+  const FarPointer table = host->hostSlot(slotIndex(Slot::SpriteColorTable));
   const uint16_t rel = U(table.off - host->imageSize());
   for (FarPointer from : {FarPointer{0x0000, 0xD000}, FarPointer{0, 0}, FarPointer{0xFFF8, 0xC800}, FarPointer{0, 0}}) {
     SCOPED_TRACE("from " + toString(from));
     Bytes work = workSpace();
     if (!from.null())
       for (unsigned i = 0; i < 16; ++i) work[rel + i] = host->mem().rd8(from.seg, uint16_t(from.off + i));
-    Bytes expected = snapshot();
-    call(kSetSpriteColors, {from.off, from.seg});
+    MachineState expected = snapshot();
+    call<Slot::SetSpriteColors>({from.off, from.seg});
     EXPECT_EQ(workSpace(), work);
     expectMemory(expected);
   }
@@ -636,12 +607,12 @@ TEST_P(Sprites, FourEffectsOfThePixelStore) {
   for (const Effect& e : effects) {
     SCOPED_TRACE(e.what);
     setEffect(e.passes, e.shadow);
-    expectDraw(kDrawSprite, run, colours(n), -5, 3);
-    expectDraw(kDrawSprite, run, colours(n), 150, 80);
-    expectDraw(kDrawSprite, packed, colours(n), -3, 190);
-    expectDraw(kDrawSprite, packed, colours(n), 301, 0);
-    expectDraw(kDrawRecolored, packed, colours(n, recolor), 13, 40);
-    expectDraw(kDrawSprite, run, colours(n), 317, 101);
+    expectDraw(Slot::DrawSprite, run, colours(n), -5, 3);
+    expectDraw(Slot::DrawSprite, run, colours(n), 150, 80);
+    expectDraw(Slot::DrawSprite, packed, colours(n), -3, 190);
+    expectDraw(Slot::DrawSprite, packed, colours(n), 301, 0);
+    expectDraw(Slot::DrawPackedSpriteRecolored, packed, colours(n, recolor), 13, 40);
+    expectDraw(Slot::DrawSprite, run, colours(n), 317, 101);
   }
 }
 
@@ -656,19 +627,19 @@ TEST_P(Sprites, RippleTakesItsPhasesInDrawingOrderAcrossCalls) {
 
   // The recoloured drawer sets the counter from x even for a record it does
   // not draw.
-  Bytes before = snapshot();
-  call(kDrawRecolored, {kPage, runAt.off, runAt.seg, 13, 50});
+  MachineState before = snapshot();
+  call<Slot::DrawPackedSpriteRecolored>({kPage, runAt.off, runAt.seg, 13, 50});
   expectMemory(before);
   EXPECT_EQ(ripplePhase(), 13);
 
   auto expectRow = [&](int x0, int y, std::initializer_list<int> offsets) {
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     int i = 0;
     for (int d : offsets) {
       expected[at(kWord, x0 + i, y)] = expected[at(kWord, x0 + i, y) + d];
       ++i;
     }
-    call(kDrawSprite, {kPage, five.off, five.seg, U(x0), U(y)});
+    call<Slot::DrawSprite>({kPage, five.off, five.seg, U(x0), U(y)});
     expectMemory(expected);
   };
   expectRow(100, 50, {5, 6, 7, 0, 1});
@@ -681,7 +652,7 @@ TEST_P(Sprites, RippleTakesItsPhasesInDrawingOrderAcrossCalls) {
   expectRow(315, 10, {4, 5, 6, 7, 0});
 
   // x = -5 is the word 0xFFFB: the first stored pixel samples 3 to its right.
-  call(kDrawRecolored, {kPage, runAt.off, runAt.seg, U(-5), 0});
+  call<Slot::DrawPackedSpriteRecolored>({kPage, runAt.off, runAt.seg, U(-5), 0});
   EXPECT_EQ(ripplePhase(), 0xFFFB);
   expectRow(20, 20, {3, 4, 5, 6, 7});
   EXPECT_EQ(ripplePhase(), 8);
@@ -695,13 +666,13 @@ TEST_P(Sprites, RippleNeverSamplesPastThePage) {
   place(host->mem(), row, runRecord(1, 1, {0, 2, 1, 2, 3, 4, 5, 6}));
   place(host->mem(), runAt, runRecord(1, 1, {0, 8}));
   setEffect(0, 1);
-  call(kDrawRecolored, {kPage, runAt.off, runAt.seg, 0, 0});
+  call<Slot::DrawPackedSpriteRecolored>({kPage, runAt.off, runAt.seg, 0, 0});
 
-  Bytes expected = snapshot();
+  MachineState expected = snapshot();
   // (314, 199) p 0: itself; 315 p 1: 316; 316 p 2: 318; 317 p 3 and on: past the page.
   expected[at(kWord, 315, 199)] = expected[at(kWord, 316, 199)];
   expected[at(kWord, 316, 199)] = expected[at(kWord, 318, 199)];
-  call(kDrawSprite, {kPage, row.off, row.seg, 312, 199});
+  call<Slot::DrawSprite>({kPage, row.off, row.seg, 312, 199});
   expectMemory(expected);
   EXPECT_EQ(ripplePhase(), 6);
 
@@ -709,7 +680,7 @@ TEST_P(Sprites, RippleNeverSamplesPastThePage) {
   place(host->mem(), row, runRecord(1, 1, {9, 0, 7}));
   expected = snapshot();
   expected[at(kWord, 50, 50)] = expected[at(kWord, 56, 50)];
-  call(kDrawSprite, {kPage, row.off, row.seg, 50, 50});
+  call<Slot::DrawSprite>({kPage, row.off, row.seg, 50, 50});
   expectMemory(expected);
 
   // A sprite over the page's last rows, every phase at every column.
@@ -717,7 +688,7 @@ TEST_P(Sprites, RippleNeverSamplesPastThePage) {
   std::mt19937 rng(23);
   const Nibbles n = stretchySprite(3, 4, rng);
   place(host->mem(), row, packedRecord(n));
-  for (int x = 290; x <= 300; ++x) expectDraw(kDrawSprite, row, colours(n), x, 197);
+  for (int x = 290; x <= 300; ++x) expectDraw(Slot::DrawSprite, row, colours(n), x, 197);
 }
 
 // --- The recoloured packed drawer ---------------------------------------------------------
@@ -728,35 +699,35 @@ TEST_P(Sprites, RecoloredDrawerTakesItsColoursFromTheDriversTable) {
   n.table.fill(0);  // fully transparent under DrawSprite
   place(host->mem(), kSprite, packedRecord(n));
   setClip(kWholePage);
-  expectDraw(kDrawSprite, kSprite, colours(n), 10, 10);
+  expectDraw(Slot::DrawSprite, kSprite, colours(n), 10, 10);
 
   std::array<uint8_t, 16> t{};
   for (unsigned i = 0; i < 16; ++i) t[i] = uint8_t(0xA0 + i);
   loadColors(t);
-  expectDraw(kDrawRecolored, kSprite, colours(n, t), 10, 10);
+  expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, colours(n, t), 10, 10);
 
   // Entry 3 = 0 makes value 3 transparent, whatever the sprite's entry 3.
   n.table.fill(0x77);
   place(host->mem(), kSprite, packedRecord(n));
   t[3] = 0;
   loadColors(t);
-  expectDraw(kDrawRecolored, kSprite, colours(n, t), 40, 10);
+  expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, colours(n, t), 40, 10);
 
   // Written in place through the slot-16 address: the same as loading it.
-  const FarPointer table = host->hostSlot(kSpriteColorTableSlot);
+  const FarPointer table = host->hostSlot(slotIndex(Slot::SpriteColorTable));
   t[3] = 0x3C;
   t[9] = 0;
   for (unsigned i = 0; i < 16; ++i) host->mem().wr8(table.seg, U(table.off + i), t[i]);
   colors_ = t;
-  expectDraw(kDrawRecolored, kSprite, colours(n, t), 70, 10);
+  expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, colours(n, t), 70, 10);
 
   // A null pointer leaves the table as it is.
-  call(kSetSpriteColors, {0, 0});
-  expectDraw(kDrawRecolored, kSprite, colours(n, t), 100, 10);
+  call<Slot::SetSpriteColors>({0, 0});
+  expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, colours(n, t), 100, 10);
 
   // A run-coded record draws nothing.
   place(host->mem(), kSprite, runRecord(colours(n)));
-  expectDraw(kDrawRecolored, kSprite, Pixels(), 130, 10);
+  expectDraw(Slot::DrawPackedSpriteRecolored, kSprite, Pixels(), 130, 10);
 }
 
 // --- Random sprites -------------------------------------------------------------------------
@@ -794,7 +765,7 @@ TEST_P(Sprites, RandomSpritesEqualAWholeDrawKeptInsideTheWindow) {
     if (kind == 2) loadColors(recolor);
     place(host->mem(), sp, kind == 0 ? runRecord(colours(n)) : packedRecord(n));
     const Pixels shown = kind == 2 ? colours(n, recolor) : colours(n);
-    const unsigned slot = kind == 2 ? kDrawRecolored : kDrawSprite;
+    const Slot slot = kind == 2 ? Slot::DrawPackedSpriteRecolored : Slot::DrawSprite;
 
     const Bytes before = expectDraw(slot, sp, shown, x, y);
     auto page = host->pageBytes(kWord);
@@ -802,10 +773,10 @@ TEST_P(Sprites, RandomSpritesEqualAWholeDrawKeptInsideTheWindow) {
 
     auto scratch = host->pageBytes(kScratchPage);
     std::copy(before.begin(), before.end(), scratch.begin());
-    call(kSaveSpriteClipFull, {});
+    call<Slot::SaveSpriteClipFull>();
     call(slot, {kScratchPage, sp.off, sp.seg, U(x), U(y)});
-    if (slot == kDrawRecolored) s_.phase = U(x);
-    call(kRestoreSpriteClip, {});
+    if (slot == Slot::DrawPackedSpriteRecolored) s_.phase = U(x);
+    call<Slot::RestoreSpriteClip>();
     unsigned diffs = 0;
     for (int py = 0; py < 200; ++py)
       for (int px = 0; px < 320; ++px) {

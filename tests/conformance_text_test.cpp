@@ -16,11 +16,6 @@
 namespace vga13::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr unsigned kDrawText = 52;
-constexpr uint16_t U(int v) { return uint16_t(v); }
-
 // The font and the strings lie in script memory, away from pages and driver.
 constexpr uint16_t kFontSeg = 0xA000;
 constexpr uint16_t kTextSeg = 0xB000;
@@ -45,7 +40,6 @@ class Text : public DriverTest {
     const uint32_t from = linear(map::kFirstPageSegment, 0);
     for (uint8_t& b : host->mem().range(from, AddressSpace::size() - from)) b = uint8_t(rng());
     host->setCurrentPage(kCurrent);
-    in_ = garbageRegs(host->callRegs());
   }
 
   // Writes a font; returns where it starts.
@@ -73,22 +67,17 @@ class Text : public DriverTest {
     return {off, kTextSeg};
   }
 
-  Bytes snapshot() {
-    auto all = host->mem().range(0, AddressSpace::size());
-    return Bytes(all.begin(), all.end());
-  }
-
-  static uint8_t at(const Bytes& m, uint16_t seg, uint16_t off) { return m[linear(seg, off)]; }
-  static uint16_t word(const Bytes& m, uint16_t seg, uint16_t off) {
+  static uint8_t at(const MachineState& m, uint16_t seg, uint16_t off) { return m[linear(seg, off)]; }
+  static uint16_t word(const MachineState& m, uint16_t seg, uint16_t off) {
     return uint16_t(at(m, seg, off) | at(m, seg, uint16_t(off + 1)) << 8);
   }
-  static FarPointer farAt(const Bytes& m, FarPointer p) {
+  static FarPointer farAt(const MachineState& m, FarPointer p) {
     return {word(m, p.seg, p.off), word(m, p.seg, uint16_t(p.off + 2))};
   }
 
   // The model of DrawText, reading font and string from the model's memory.
-  void model(Bytes& m, FarPointer text, int x, int y, uint16_t fgWord, uint16_t bgWord) const {
-    const FarPointer fontRef = host->hostSlot(0);
+  void model(MachineState& m, FarPointer text, int x, int y, uint16_t fgWord, uint16_t bgWord) const {
+    const FarPointer fontRef = host->hostSlot(slotIndex(Slot::FontRef));
     auto font = [&] { return farAt(m, fontRef); };
     auto fontByte = [&](unsigned field) {
       FarPointer f = font();
@@ -135,39 +124,30 @@ class Text : public DriverTest {
     }
   }
 
-  // Calls DrawText with garbage in the registers; every register must come
-  // back as it was, and the direction flag clear.
+  // Calls DrawText with garbage in the registers.
   void drawText(FarPointer text, int x, int y, uint16_t fg, uint16_t bg) {
-    host->callRegs() = in_;
-    Regs o = host->callSlot(kDrawText, {text.off, text.seg, U(x), U(y), fg, bg}).regs;
-    EXPECT_TRUE(o.ax == in_.ax && o.bx == in_.bx && o.cx == in_.cx && o.dx == in_.dx && o.si == in_.si &&
-                o.di == in_.di && o.bp == in_.bp && o.ds == in_.ds && o.es == in_.es && o.ss == in_.ss &&
-                o.sp == in_.sp)
-        << "a register changed";
-    EXPECT_FALSE(o.direction()) << "direction flag left set";
+    call<Slot::DrawText>({text.off, text.seg, U(x), U(y), fg, bg});
   }
 
-  void expectMemory(const Bytes& expected) {
+  // Pixels of the drawing page by their place on it.
+  std::string describe(uint32_t a) const override {
     const uint32_t pageBase = linear(host->page(kDrawWord), 0);
-    expectMemoryAsModel(*host, in_, expected, [&](uint32_t a) {
-      char buf[40];
-      if (a >= pageBase && a < pageBase + 64000)
-        std::snprintf(buf, sizeof buf, "(%u, %u)", (a - pageBase) % 320, (a - pageBase) / 320);
-      else std::snprintf(buf, sizeof buf, "linear %05X", a);
-      return std::string(buf);
-    });
+    if (a < pageBase || a >= pageBase + 64000) return {};
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "(%u, %u)", (a - pageBase) % 320, (a - pageBase) / 320);
+    return buf;
   }
 
   // Draws and compares with the model.
   void check(FarPointer text, int x, int y, uint16_t fg, uint16_t bg) {
-    Bytes expected = snapshot();
+    MachineState expected = snapshot();
     model(expected, text, x, y, fg, bg);
     drawText(text, x, y, fg, bg);
     expectMemory(expected);
   }
 
   // Whether the 8x8 cell at (x, y) of the drawing page changed from `before`.
-  bool cellChanged(const Bytes& before, int x, int y, int w = 8, int h = 8) {
+  bool cellChanged(const MachineState& before, int x, int y, int w = 8, int h = 8) {
     const uint32_t base = linear(host->page(kDrawWord), 0);
     auto now = host->mem().range(0, AddressSpace::size());
     for (int r = 0; r < h; ++r)
@@ -175,8 +155,6 @@ class Text : public DriverTest {
         if (now[base + 320 * (y + r) + x + c] != before[base + 320 * (y + r) + x + c]) return true;
     return false;
   }
-
-  Regs in_;
 };
 VGA13_ALL_CPUS(Text);
 
@@ -222,7 +200,7 @@ TEST_P(Text, StringsArePlacedClampedWrappedAndBrokenIntoLines) {
 // Hand-checked positions, so that the model is not the only judge.
 TEST_P(Text, GlyphsLandWhereTheLayoutPutsThem) {
   makeFont({8, 8});
-  Bytes before = snapshot();
+  MachineState before = snapshot();
   drawText(putText("AB\rCDE"), 304, 50, 0x0F, 0x01);
   EXPECT_TRUE(cellChanged(before, 304, 50)) << "A";
   EXPECT_TRUE(cellChanged(before, 312, 50)) << "B against the right edge";
@@ -265,7 +243,7 @@ TEST_P(Text, ColourZeroIsTransparent) {
 // wraps onto the same row again and again.
 TEST_P(Text, HeightZeroDrawsNothing) {
   makeFont({8, 0});
-  Bytes before = snapshot();
+  MachineState before = snapshot();
   check(putText(std::string(120, 'x') + "\r\r" + std::string(50, 'y')), 0, 0, 0x0F, 0x01);
   EXPECT_FALSE(cellChanged(before, 0, 0, 320, 8));
 }
@@ -300,7 +278,7 @@ TEST_P(Text, TheHostsFontPointerIsFollowedAtEveryCall) {
   check(putText("narrow"), 0, 100, 0x0F, 0x01);
   host->setFont(wide);
   host->setCurrentPage(6);  // the drawing page follows the current page too
-  Bytes before = snapshot();
+  MachineState before = snapshot();
   drawText(putText("page 6"), 0, 0, 0x0F, 0x01);
   const uint32_t page6 = linear(host->page(6), 0);
   auto now = host->mem().range(page6, 64000);

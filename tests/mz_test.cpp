@@ -330,7 +330,7 @@ std::vector<Corruption> imageCorruptions() {
        "no room for the 528-byte working space"},
       {"no near jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xCB; }), "does not begin with a near jump"},
       {"slot count 53", image([](MzFile& mz) { put16(mz.image, layout::kSlotCount, 53); }), "slot count is 53"},
-      {"import slot filled", image([](MzFile& mz) { mz.image[layout::slotOffset(6) + 3] = 1; }),
+      {"import slot filled", image([](MzFile& mz) { mz.image[layout::slotOffset(Slot::HostSlot6) + 3] = 1; }),
        "import slots 0..6 are not empty"},
       {"working space elsewhere",
        image([](MzFile& mz) { put16(mz.image, layout::kWorkBase, uint16_t(mz.image.size() + 16)); }),
@@ -341,7 +341,8 @@ std::vector<Corruption> imageCorruptions() {
       {"fixup on the slot count", image([](MzFile& mz) { mz.relocations.push_back(layout::kSlotCount); }),
        "fixup at image offset 219"},
       {"fixup on an export slot's offset word",
-       image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(18)); }), "fixup at image offset 75"},
+       image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(Slot::DrawSprite)); }),
+       "fixup at image offset 75"},
       {"fixup on the row offset table",
        image([](MzFile& mz) { mz.relocations.push_back(layout::kRowOffsetTable + 2); }), "fixup at image offset 514"},
       {"no fixups at all", image([](MzFile& mz) { mz.relocations.clear(); }),
@@ -351,8 +352,8 @@ std::vector<Corruption> imageCorruptions() {
        image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::kLoadSegment)); }),
        "the load-segment word (image offset 254) has no fixup"},
       {"a slot's fixup moved onto another slot's segment word", image([](MzFile& mz) {
-         std::replace(mz.relocations.begin(), mz.relocations.end(), uint32_t(layout::slotOffset(18) + 2),
-                      uint32_t(layout::slotOffset(19) + 2));
+         std::replace(mz.relocations.begin(), mz.relocations.end(), uint32_t(layout::slotOffset(Slot::DrawSprite) + 2),
+                      uint32_t(layout::slotOffset(Slot::NoOp19) + 2));
        }),
        "fixup at image offset 81 is listed twice"},
   };

@@ -17,10 +17,6 @@
 
 namespace vga13::test::model {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint16_t U(int v) { return uint16_t(v); }
-
 // Distinct, non-repeating content for byte i of page k.
 inline uint8_t pattern(unsigned k, uint32_t i) {
   uint32_t v = i * 0x9E3779B1u + (k + 1) * 0x85EBCA77u;
@@ -62,29 +58,13 @@ class PageModelTest : public DriverTest {
     for (unsigned k = 0; k < map::kPagesMapped; ++k)
       for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(host->page(k), uint16_t(i), pattern(k, i));
     host->setCurrentPage(kCurrent);
-    in_ = garbageRegs(host->callRegs());
     in_.flags |= kFlagCarry;
-  }
-
-  // Calls a slot with garbage in the registers and checks that every register
-  // but AX (where the entry answers in AX) comes back, and the direction flag
-  // is clear.
-  CallResult call(unsigned slot, std::initializer_list<uint16_t> args, bool answersAx = false) {
-    host->callRegs() = in_;
-    CallResult r = host->callSlot(slot, args);
-    expectRegistersKept(in_, r.regs, answersAx, false);
-    return r;
-  }
-
-  Bytes snapshot() {
-    auto all = host->mem().range(0, AddressSpace::size());
-    return Bytes(all.begin(), all.end());
   }
 
   // Linear address of pixel (x, y) of the page at PageTable word k.
   uint32_t at(unsigned k, int x, int y) const { return linear(host->page(k), uint16_t(320 * y + x)); }
 
-  std::string describe(uint32_t a) const {
+  std::string describe(uint32_t a) const override {
     char buf[64];
     for (unsigned k = 0; k < 32; ++k) {
       uint16_t seg = host->page(k);
@@ -94,45 +74,19 @@ class PageModelTest : public DriverTest {
       else std::snprintf(buf, sizeof buf, "word %u offset %u (past the page)", k, off);
       return buf;
     }
-    std::snprintf(buf, sizeof buf, "linear %05X", a);
-    return buf;
+    return {};
   }
 
-  // Whether a differs may be ignored: the stack below the caller's SP and
-  // the driver's own memory (its working values).
-  bool ignored(uint32_t a) const {
-    uint32_t stackFrom = linear(in_.ss, 0), stackTo = linear(in_.ss, in_.sp);
-    uint32_t drvFrom = linear(host->driverSegment(), 0);
-    uint32_t drvTo = drvFrom + host->imageSize() + 528;
-    return (a >= stackFrom && a < stackTo) || (a >= drvFrom && a < drvTo);
-  }
-
-  // The addresses whose bytes differ from `before`, apart from ignored ones.
-  std::vector<uint32_t> changedSince(const Bytes& before) {
+  // The addresses whose bytes differ from `before`, apart from what an entry
+  // may use as it likes (callScratch).
+  std::vector<uint32_t> changedSince(const MachineState& before) {
     auto now = host->mem().range(0, AddressSpace::size());
+    const auto skip = callScratch(*host, in_);
     std::vector<uint32_t> out;
     for (uint32_t a = 0; a < now.size(); ++a)
-      if (now[a] != before[a] && !ignored(a)) out.push_back(a);
+      if (now[a] != before[a] && !inRanges(a, skip)) out.push_back(a);
     return out;
   }
-
-  // All memory must equal the model, apart from ignored bytes.
-  void expectMemory(const Bytes& expected) {
-    auto now = host->mem().range(0, AddressSpace::size());
-    unsigned diffs = 0;
-    std::string first;
-    for (uint32_t a = 0; a < now.size(); ++a) {
-      if (now[a] == expected[a] || ignored(a)) continue;
-      if (++diffs <= 6) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, ": expected %02X, found %02X", expected[a], now[a]);
-        first += "\n  " + describe(a) + buf;
-      }
-    }
-    EXPECT_EQ(diffs, 0u) << "bytes differ from the model:" << first;
-  }
-
-  Regs in_;
 };
 
 }  // namespace vga13::test::model

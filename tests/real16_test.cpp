@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "host/memory_map.h"
 #include "machine/native_cpu.h"
 #include "machine/unicorn_cpu.h"
+#include "tests/fixture.h"
 
 namespace vga13 {
 namespace {
@@ -272,7 +274,7 @@ TEST(DriverOnEmulatedCpu, EntriesKeepTheUpperHalvesOfTheRegisters) {
   o.cpu = CpuKind::Real16;
   o.strict = true;
   Host host(o);
-  FarPointer fill = host.hostSlot(22);  // FillRect
+  FarPointer fill = host.hostSlot(slotIndex(Slot::FillRect));
   std::vector<uint8_t> code = {0xB8,
                                0x00,
                                0xB0,
@@ -420,10 +422,11 @@ TEST_F(DriverFileTest, TheFileOnDiskRunsOnTheEmulatedCpu) {
 }
 
 TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {
-  // Break ClearPage's code: its stub (slot 14) now holds an invalid opcode.
+  // Break ClearPage's code: its stub now holds an invalid opcode.
   std::vector<uint8_t> file = builtinDriverFile();
   MzFile mz = builtinDriver();
-  uint16_t stub = uint16_t(mz.image[layout::slotOffset(14)] | mz.image[layout::slotOffset(14) + 1] << 8);
+  uint16_t stub =
+      uint16_t(mz.image[layout::slotOffset(Slot::ClearPage)] | mz.image[layout::slotOffset(Slot::ClearPage) + 1] << 8);
   file[512 + stub] = 0x0F;
   file[512 + stub + 1] = 0x0B;
   HostOptions o;
@@ -510,7 +513,7 @@ TEST_F(DriverFileTest, ARunawayEntryQueryEndsInACpuError) {
 // slot table that straddles the end of its segment binds the same on both
 // CPUs.
 TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
-  std::vector<std::vector<uint8_t>> results;
+  std::optional<test::MachineState> native;
   for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
     HostOptions o;
     o.cpu = kind;
@@ -518,13 +521,12 @@ TEST(BothCpus, SlotTableAcrossTheEndOfItsSegmentBindsAlike) {
     o.bind = false;
     Host host(o);
     FarPointer table{0xFFF2, 0x3000};  // slot 3 ends at 0xFFFF + 1 = wraps
-    for (unsigned i = 0; i < 7; ++i)
+    for (unsigned i = 0; i < kImportSlots; ++i)
       host.mem().wrFar(table.seg, uint16_t(table.off + 4 * i), FarPointer{uint16_t(0x100 + i), 0x0040});
     ASSERT_FALSE(host.callBind(table).carry()) << cpuKindName(kind);
-    std::vector<uint8_t> seg(host.mem().data() + linear(0x3000, 0), host.mem().data() + linear(0x3000, 0) + 0x10000);
-    results.push_back(seg);
+    if (!native) native = test::snapshot(host);
+    else EXPECT_TRUE(test::sameMachine(*native, host, test::callScratch(host, host.callRegs())));
   }
-  EXPECT_EQ(results[0], results[1]);
 }
 
 // A far call whose 4-byte return address straddles the end of the stack

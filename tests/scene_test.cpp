@@ -16,9 +16,11 @@
 namespace vga13::test {
 namespace {
 
+// The scene as drawn: the screen, and all of memory and the DAC with it.
 struct Rendition {
   std::vector<uint8_t> screen;
   std::array<uint8_t, 768> dac;
+  MachineState machine;
   uint32_t soak;
 };
 
@@ -28,6 +30,7 @@ Rendition render(Host& host, ScenePort& port) {
   auto page = host.pageBytes(0);
   r.screen.assign(page.begin(), page.end());
   port.readDac(r.dac.data());
+  r.machine = snapshot(host);
   r.soak = scene::soak(port, scene::kSoakSeed, scene::kSoakCalls);
   return r;
 }
@@ -49,6 +52,7 @@ TEST_P(SceneTest, DrawsWhatTheNativeCpuDrawsAndGivesEveryBlockBack) {
   ASSERT_EQ(scene::checkPages(port), nullptr);
   const Rendition r = render(*host, port);
   const Rendition& want = nativeRendition();
+  EXPECT_TRUE(sameMachine(want.machine, r.machine, callScratch(*host, host->callRegs())));
   EXPECT_EQ(r.screen, want.screen);
   EXPECT_EQ(r.dac, want.dac);
   EXPECT_EQ(r.soak, want.soak);
