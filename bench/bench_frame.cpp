@@ -131,7 +131,7 @@ BENCHMARK(BM_FarCallZeroQuery);
 
 void BM_FarCallNoOpSlot(benchmark::State& state) {
   vga13::Host h;
-  for (auto _ : state) benchmark::DoNotOptimize(h.callSlot(19, {}));
+  for (auto _ : state) benchmark::DoNotOptimize(h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}));
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_FarCallNoOpSlot);

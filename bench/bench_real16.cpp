@@ -28,7 +28,7 @@ void Real16CopyRect100x50(benchmark::State& s) {
   countInstructions(s, [](vga13::Host& h) { h.copyRect(0, 0, 150, 100, 100, 50, 0, 0); });
 }
 void Real16NoOp(benchmark::State& s) {
-  countInstructions(s, [](vga13::Host& h) { h.callSlot(19, {}); });
+  countInstructions(s, [](vga13::Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); });
 }
 
 // The same calls timed on the emulated CPU, plain or strict.
@@ -53,7 +53,7 @@ void Real16NoOpTime(benchmark::State& s, bool timeBudget) {
   o.cpu = vga13::CpuKind::Real16;
   vga13::Host host(o);
   if (!timeBudget) static_cast<vga13::UnicornCpu&>(host.cpu()).setTimeBudget(std::chrono::microseconds(0));
-  for (auto _ : s) host.callSlot(19, {});
+  for (auto _ : s) host.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {});
 }
 
 }  // namespace
