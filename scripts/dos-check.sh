@@ -151,7 +151,7 @@ xdotool mousemove 100 100 key space
 for i in \$(seq 60); do kill -0 \$dosbox 2>/dev/null || exit 0; sleep 0.5; done
 kill \$dosbox
 EOS
-timeout 120 xvfb-run -a -s "-screen 0 800x600x24" sh "$tmp/window.sh" || fail "the windowed run did not finish"
+timeout 120 xvfb-run -a -s "-screen 0 800x600x24 -noreset" sh "$tmp/window.sh" || fail "the windowed run did not finish"
 [ "$(cat "$tmp/shown" 2>/dev/null)" = yes ] ||
   fail "the DOSBox window never showed the scene ($(cat "$tmp/differing" 2>/dev/null) pixels differ at the end)"
 if ! { [ -f "$w/WINDOW.EL" ] && [ "$(tr -dc '0-9' < "$w/WINDOW.EL")" = 0 ]; }; then
