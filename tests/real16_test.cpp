@@ -275,106 +275,30 @@ TEST(DriverOnEmulatedCpu, EntriesKeepTheUpperHalvesOfTheRegisters) {
   o.strict = true;
   Host host(o);
   FarPointer fill = host.hostSlot(slotIndex(Slot::FillRect));
-  std::vector<uint8_t> code = {0xB8,
-                               0x00,
-                               0xB0,
-                               0x8E,
-                               0xD8,  // mov ax, 0xB000; mov ds, ax
-                               0x66,
-                               0xB8,
-                               0x01,
-                               0x00,
-                               0xA1,
-                               0xA1,  // mov eax, 0xA1A10001
-                               0x66,
-                               0xBB,
-                               0x02,
-                               0x00,
-                               0xB2,
-                               0xB2,  // mov ebx, 0xB2B20002
-                               0x66,
-                               0xB9,
-                               0x03,
-                               0x00,
-                               0xC3,
-                               0xC3,  // mov ecx, 0xC3C30003
-                               0x66,
-                               0xBA,
-                               0x04,
-                               0x00,
-                               0xD4,
-                               0xD4,  // mov edx, 0xD4D40004
-                               0x66,
-                               0xBE,
-                               0x05,
-                               0x00,
-                               0xE5,
-                               0xE5,  // mov esi, 0xE5E50005
-                               0x66,
-                               0xBF,
-                               0x06,
-                               0x00,
-                               0xF6,
-                               0xF6,  // mov edi, 0xF6F60006
-                               0x66,
-                               0xBD,
-                               0x07,
-                               0x00,
-                               0x17,
-                               0x17,  // mov ebp, 0x17170007
-                               0x6A,
-                               0x04,
-                               0x6A,
-                               0x05,
-                               0x6A,
-                               0x05,  // push 4; push 5; push 5
-                               0x6A,
-                               0x00,
-                               0x6A,
-                               0x00,  // push 0; push 0
-                               0x9A,
-                               uint8_t(fill.off),
-                               uint8_t(fill.off >> 8),
-                               uint8_t(fill.seg),
-                               uint8_t(fill.seg >> 8),
-                               0x83,
-                               0xC4,
-                               0x0A,  // add sp, 10
-                               0x66,
-                               0xA3,
-                               0x00,
-                               0x00,  // mov [0], eax
-                               0x66,
-                               0x89,
-                               0x1E,
-                               0x04,
-                               0x00,  // mov [4], ebx
-                               0x66,
-                               0x89,
-                               0x0E,
-                               0x08,
-                               0x00,  // mov [8], ecx
-                               0x66,
-                               0x89,
-                               0x16,
-                               0x0C,
-                               0x00,  // mov [12], edx
-                               0x66,
-                               0x89,
-                               0x36,
-                               0x10,
-                               0x00,  // mov [16], esi
-                               0x66,
-                               0x89,
-                               0x3E,
-                               0x14,
-                               0x00,  // mov [20], edi
-                               0x66,
-                               0x89,
-                               0x2E,
-                               0x18,
-                               0x00,   // mov [24], ebp
-                               0xCB};  // retf
+  // One instruction a line.
+  // clang-format off
+  std::vector<uint8_t> code = {
+      0xB8, 0x00, 0xB0, 0x8E, 0xD8,              // mov ax, 0xB000; mov ds, ax
+      0x66, 0xB8, 0x01, 0x00, 0xA1, 0xA1,        // mov eax, 0xA1A10001
+      0x66, 0xBB, 0x02, 0x00, 0xB2, 0xB2,        // mov ebx, 0xB2B20002
+      0x66, 0xB9, 0x03, 0x00, 0xC3, 0xC3,        // mov ecx, 0xC3C30003
+      0x66, 0xBA, 0x04, 0x00, 0xD4, 0xD4,        // mov edx, 0xD4D40004
+      0x66, 0xBE, 0x05, 0x00, 0xE5, 0xE5,        // mov esi, 0xE5E50005
+      0x66, 0xBF, 0x06, 0x00, 0xF6, 0xF6,        // mov edi, 0xF6F60006
+      0x66, 0xBD, 0x07, 0x00, 0x17, 0x17,        // mov ebp, 0x17170007
+      0x6A, 0x04, 0x6A, 0x05, 0x6A, 0x05,        // push 4; push 5; push 5
+      0x6A, 0x00, 0x6A, 0x00,                    // push 0; push 0
+      0x9A, uint8_t(fill.off), uint8_t(fill.off >> 8), uint8_t(fill.seg), uint8_t(fill.seg >> 8),
+      0x83, 0xC4, 0x0A,                          // add sp, 10
+      0x66, 0xA3, 0x00, 0x00,                    // mov [0], eax
+      0x66, 0x89, 0x1E, 0x04, 0x00,              // mov [4], ebx
+      0x66, 0x89, 0x0E, 0x08, 0x00,              // mov [8], ecx
+      0x66, 0x89, 0x16, 0x0C, 0x00,              // mov [12], edx
+      0x66, 0x89, 0x36, 0x10, 0x00,              // mov [16], esi
+      0x66, 0x89, 0x3E, 0x14, 0x00,              // mov [20], edi
+      0x66, 0x89, 0x2E, 0x18, 0x00,              // mov [24], ebp
+      0xCB};                                     // retf
+  // clang-format on
   host.mem().write(linear(0xA000, 0), code);
   Regs r = host.callRegs();
   r.fs = 0x1234;
