@@ -35,12 +35,12 @@ void BM_FrameMemcpy(benchmark::State& state) {
 BENCHMARK(BM_FrameMemcpy);
 
 // Args: scale, aspect (0 or 1), pixel format (0 Rgba, 1 Bgra, 2 Argb8888),
-// vector extensions (0 or 1).
+// instruction-set level (0 portable, 4 avx512).
 void BM_Frame(benchmark::State& state) {
   vga13::Host h;
   paintedHost(h);
   vga13::FrameFormat format{vga13::PixelFormat(state.range(2)), unsigned(state.range(0)), state.range(1) != 0};
-  format.extensions = state.range(3) != 0;
+  format.isa = vga13::Isa(state.range(3));
   std::vector<uint8_t> out(vga13::frameSize(format).bytes);
   for (auto _ : state) {
     h.frame(0, out, format);
@@ -49,12 +49,12 @@ void BM_Frame(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
 BENCHMARK(BM_Frame)
-    ->ArgNames({"scale", "aspect", "format", "ext"})
-    ->Args({1, 0, 0, 1})
-    ->Args({1, 0, 2, 1})
+    ->ArgNames({"scale", "aspect", "format", "isa"})
+    ->Args({1, 0, 0, 4})
+    ->Args({1, 0, 2, 4})
     ->Args({1, 0, 0, 0})
-    ->Args({2, 0, 2, 1})
-    ->Args({2, 1, 2, 1})
-    ->Args({3, 1, 0, 1});
+    ->Args({2, 0, 2, 4})
+    ->Args({2, 1, 2, 4})
+    ->Args({3, 1, 0, 4});
 
 }  // namespace

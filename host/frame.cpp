@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/isa.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -60,11 +62,6 @@ void convertRow(const uint8_t* src, const uint32_t (&lut)[256], uint8_t* out) {
 #if defined(__x86_64__)
 #define VGA13_FRAME_AVX512      1
 #define VGA13_FRAME_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-
-bool avx512Available() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi");
-}
 
 // The lookup as three 256-byte tables, one for each of a pixel's first three
 // bytes in memory (the fourth is alpha, 255), in 64-byte vectors.
@@ -159,7 +156,7 @@ FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 7
                      std::to_string(s.bytes));
   uint32_t lut[256];
 #if defined(VGA13_FRAME_AVX512)
-  const bool wide = format.extensions && avx512Available() && std::endian::native == std::endian::little;
+  const bool wide = chooseIsa(format.isa) >= Isa::Avx512 && std::endian::native == std::endian::little;
   ChannelTables tables;
   if (wide) channelTables(palette, format.pixels, tables);
   else buildLookup(palette, format.pixels, lut);

@@ -9,6 +9,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "driver/frame/isa.h"
+
 namespace vga13 {
 
 // A DAC intensity (its low six bits, 0..63) as 8 bits: v*255/63, rounded.
@@ -34,10 +36,10 @@ struct FrameFormat {
   // Bytes from the start of one output row to the next; 0 means width * 4.
   // Bytes between a row's last pixel and the next row are left as they are.
   size_t pitch = 0;
-  // Whether the conversion may use vector extensions the CPU reports
-  // (AVX-512 byte permutes on x86-64); off, it keeps to portable loops. Same
-  // pixels either way.
-  bool extensions = true;
+  // The highest instruction-set level the conversion may use (AVX-512 byte
+  // permutes at avx512, portable loops below); the CPU's report and
+  // VGA13_ISA lower it (host/isa.h). Same pixels at every level.
+  Isa isa = kBestIsa;
 };
 
 struct FrameSize {

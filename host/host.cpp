@@ -10,6 +10,7 @@
 #include "driver/frame/slots.h"
 #include "host/builtin_image.h"
 #include "host/fixup_check.h"
+#include "host/isa.h"
 #include "host/typed_calls.h"
 #include "machine/native_cpu.h"
 #include "machine/unicorn_cpu.h"
@@ -87,6 +88,11 @@ Host::Host(const HostOptions& options)
   }
   validateDriver(file);
   imageSize_ = uint16_t(file.image.size());
+  try {
+    isa_ = chooseIsa(options.extensions ? options.isa : Isa::Portable);
+  } catch (const std::invalid_argument& e) {
+    throw DriverError(e.what());
+  }
 
   if (options.cpu == CpuKind::Real16) {
     auto emulated = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
@@ -94,8 +100,7 @@ Host::Host(const HostOptions& options)
     cpu_ = std::move(emulated);
   } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
-    native->useExtensions(options.extensions);
-    extensions_ = options.extensions;
+    native->useIsa(isa_);
     cpu_ = std::move(native);
   }
   loadMz(*mem_, file, map::kDriverSegment);
@@ -220,7 +225,7 @@ std::span<uint8_t> Host::pageBytes(unsigned n) {
 
 FrameSize Host::frame(unsigned n, std::span<uint8_t> out, const FrameFormat& format) {
   FrameFormat f = format;
-  f.extensions = f.extensions && extensions_;
+  f.isa = std::min(f.isa, isa_);
   return renderFrame(pageBytes(n), dac_.state(), out, f);
 }
 

@@ -37,8 +37,12 @@ struct HostOptions {
   CpuKind cpu = CpuKind::Native;
   std::string driverFile;  // empty: the image built into the library
   bool bind = true;        // fill host slots 0..6 and Bind on construction
-  // Native: let the driver use the vector extensions the host CPU reports
-  // (SSSE3, AVX-512); off, it keeps to baseline x86-64. Same pixels either way.
+  // The highest instruction-set level the driver's host build and the host's
+  // own loops may use (driver/frame/isa.h); the CPU's report and the
+  // environment variable VGA13_ISA lower it (host/isa.h). Same pixels at
+  // every level.
+  Isa isa = kBestIsa;
+  // Off: the portable level, whatever isa says.
   bool extensions = true;
   // Real16: check every memory access of the emulated code as a 386 in real
   // mode does, faulting on one that passes offset FFFFh (UnicornCpu::setStrict).
@@ -73,6 +77,9 @@ class Host {
   AddressSpace& mem() { return *mem_; }
   Dac& dac() { return dac_; }
   Cpu& cpu() { return *cpu_; }
+  // The instruction-set level in use (host/isa.h); the native CPU's driver
+  // and the frame conversion run at it.
+  Isa isa() const { return isa_; }
   HostRoutines& routines() { return routines_; }
   uint16_t driverSegment() const { return map::kDriverSegment; }
   uint16_t imageSize() const { return imageSize_; }
@@ -191,7 +198,7 @@ class Host {
   Arena arena_;
   // Throws ArenaError for a pointer into a block the arena has released.
   void checkPointer(FarPointer p, const char* what) const;
-  bool extensions_ = true;
+  Isa isa_ = Isa::Portable;
 };
 
 }  // namespace vga13

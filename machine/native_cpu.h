@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "driver/frame/isa.h"
 #include "machine/address_space.h"
 #include "machine/cpu.h"
 
@@ -14,9 +15,9 @@ namespace vga13 {
 class NativeCpu : public Cpu {
  public:
   NativeCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports);
-  // Whether the driver's hot loops may use the instruction-set extensions
-  // this CPU reports (on by default).
-  void useExtensions(bool on) { extensions_ = on; }
+  // The instruction-set level the driver's hot loops may use; the caller has
+  // checked that this CPU has it (host/isa.h). Portable until set.
+  void useIsa(Isa level) { isa_ = level; }
   const char* name() const override { return "native"; }
   // Reads the entry offsets from the freshly loaded image: EntryQuery at 0,
   // Bind where the image says, slot i's entry at the offset in slot i.
@@ -43,7 +44,7 @@ class NativeCpu : public Cpu {
   Regs* current_ = nullptr;     // the registers of the call under way
   std::exception_ptr pending_;  // thrown under a bridge, rethrown when the entry returns
   unsigned depth_ = 0;
-  bool extensions_ = true;
+  Isa isa_ = Isa::Portable;
 };
 
 }  // namespace vga13

@@ -4,6 +4,9 @@
 # of them for SECONDS each on their corpus in fuzz/corpus. Fails on the first
 # finding and prints the path of the input that caused it. With RUNS, a
 # target also stops after that many executions.
+# An input that runs longer than VGA13_FUZZ_TIMEOUT seconds of wall time
+# (default 25) is a finding; raise it for long runs at a low priority on a
+# busy machine, where the wall time of an input stretches with the load.
 # Usage: scripts/fuzz.sh [TARGET|all] [SECONDS] [RUNS]   (default: all, 10 s each)
 # Targets: mz psf bdf script driver differential
 set -eu
@@ -11,6 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-all}
 seconds=${2:-10}
 runs=${3:--1}
+timeout=${VGA13_FUZZ_TIMEOUT:-25}
 all="mz psf bdf script driver differential"
 if [ "$target" = all ]; then targets=$all; else targets=$target; fi
 for t in $targets; do
@@ -46,7 +50,7 @@ for t in $targets; do
   # TMPDIR: the script target's folder for its files goes with the work dir.
   # The exit leak check skips libunicorn's one known leak (tests/lsan.supp).
   if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-        "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout=25 \
+        "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout="$timeout" \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
     done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs N operations of the random soak on every CPU in lockstep (the native
-# CPU with and without vector extensions, and the emulated CPU in strict
-# mode unless --native-only), prints each CPU's CRC-32, and names the first
+# CPU at every instruction-set level this machine has, and the emulated CPU
+# in strict mode unless --native-only), prints each CPU's CRC-32, and names the first
 # operation whose answer, pages or DAC differ between CPUs.
 # Usage: scripts/soak.sh N [--native-only] [--seed S]
 set -eu

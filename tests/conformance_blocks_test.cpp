@@ -23,6 +23,7 @@ class Blocks : public PageModelTest {
  protected:
   void SetUp() override {
     PageModelTest::SetUp();
+    if (IsSkipped()) return;
     // Blocks in memory get content too, up to the end of the address space.
     for (uint32_t a = kBlockArea; a < AddressSpace::size(); ++a) host->mem().data()[a] = pattern(40, a);
   }

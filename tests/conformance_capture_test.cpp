@@ -191,6 +191,7 @@ class Capture : public DriverTest {
  protected:
   void SetUp() override {
     DriverTest::SetUp();
+    if (IsSkipped()) return;
     uint8_t* m = host->mem().data();
     for (uint32_t a = linear(map::kFirstPageSegment, 0); a < AddressSpace::size(); ++a) m[a] = pattern(a);
     host->setCurrentPage(0);
@@ -717,10 +718,10 @@ TEST(ShrinkOverlap, DestinationsOverlappingTheSourceGiveTheSameMemoryOnEveryCpu)
   for (int shift : {-30, -1, 0, 1, 2, 3, 6, 10, 27, 28, 60}) {
     SCOPED_TRACE("destination " + std::to_string(shift) + " bytes from the source");
     std::optional<MachineState> native;
-    for (const CpuVariant& v : allCpus()) {
+    for (const CpuVariant& v : runnableCpus()) {
       HostOptions o;
       o.cpu = v.cpu;
-      o.extensions = v.extensions;
+      o.isa = v.isa;
       o.strict = true;
       Host h(o);
       const FarPointer from{0x0100, 0xA000}, to{uint16_t(0x0100 + shift), 0xA000};

@@ -100,7 +100,10 @@ VGA13_ALL_CPUS(Frame);
 // A driver freshly loaded, not yet bound; the host's slot table is null.
 class Unbound : public DriverTest {
  protected:
-  void SetUp() override { useHost(makeHost(false)); }
+  void SetUp() override {
+    if (!GetParam().runs()) GTEST_SKIP() << "this CPU lacks the " << isaName(GetParam().isa) << " level";
+    useHost(makeHost(false));
+  }
 };
 VGA13_ALL_CPUS(Unbound);
 
@@ -443,6 +446,7 @@ class PageLookup : public DriverTest {
 
   void SetUp() override {
     DriverTest::SetUp();
+    if (IsSkipped()) return;
     useTable(map::kPageTable, map::kCurrentPage);
   }
 

@@ -56,6 +56,7 @@ class Mirrored : public DriverTest {
  protected:
   void SetUp() override {
     DriverTest::SetUp();
+    if (IsSkipped()) return;
     host->setCurrentPage(0);
   }
   void put(FarPointer at, const Bytes& b) { host->mem().write(at.linear(), b); }

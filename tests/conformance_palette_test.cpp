@@ -59,6 +59,7 @@ class Palettes : public DriverTest {
  protected:
   void SetUp() override {
     DriverTest::SetUp();
+    if (IsSkipped()) return;
     std::mt19937 rng(12);
     const uint32_t from = linear(map::kFirstPageSegment, 0);
     for (uint8_t& b : host->mem().range(from, AddressSpace::size() - from)) b = uint8_t(rng());

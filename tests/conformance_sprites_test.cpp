@@ -81,6 +81,7 @@ class Sprites : public model::PageModelTest {
 
   void SetUp() override {
     PageModelTest::SetUp();
+    if (IsSkipped()) return;
     // The host data segments get content too.
     for (uint16_t seg = kSprite.seg; seg < map::kHeapSegment; seg = uint16_t(seg + 0x1000))
       for (uint32_t i = 0; i < 0x10000; ++i) host->mem().wr8(seg, uint16_t(i), pattern(seg >> 12, i));

@@ -36,6 +36,7 @@ class Text : public DriverTest {
 
   void SetUp() override {
     DriverTest::SetUp();
+    if (IsSkipped()) return;
     std::mt19937 rng(7);
     const uint32_t from = linear(map::kFirstPageSegment, 0);
     for (uint8_t& b : host->mem().range(from, AddressSpace::size() - from)) b = uint8_t(rng());

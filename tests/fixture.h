@@ -1,7 +1,8 @@
 // Shared fixture: every conformance test runs once for each CPU the project
-// has (the native one with and without vector extensions, the emulated one in
+// has (the native one at every instruction-set level, the emulated one in
 // strict mode, where an access past offset FFFFh of a segment faults as on a
-// 386), against a freshly loaded and bound driver. Entries are called through
+// 386), against a freshly loaded and bound driver. A level this machine's CPU
+// lacks is skipped, and the test says so. Entries are called through
 // the one checked call here, and memory is compared by the one comparer.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "driver/frame/layout.h"
 #include "driver/frame/slots.h"
 #include "host/host.h"
+#include "host/isa.h"
 #include "machine/unicorn_cpu.h"
 
 namespace vga13::test {
@@ -27,19 +29,29 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t U(int v) { return uint16_t(v); }
 
-// A CPU, and for the native one whether the driver may use the vector
-// extensions the host CPU reports: the driver's hot loops have a path for
-// each, and every one of them must give the same memory.
+// A CPU, and for the native one the instruction-set level the driver runs
+// at: the driver's hot loops have a path for each, and every one of them
+// must give the same memory.
 struct CpuVariant {
   CpuKind cpu;
-  bool extensions;
+  Isa isa;
   const char* name;
+  // Whether this machine can run it: false for a level the CPU lacks.
+  bool runs() const { return cpu == CpuKind::Real16 || isa <= cpuIsa(); }
 };
 
 inline std::vector<CpuVariant> allCpus() {
-  return {{CpuKind::Native, true, "native"},
-          {CpuKind::Native, false, "native_baseline"},
-          {CpuKind::Real16, true, "real16"}};
+  return {{CpuKind::Native, Isa::Avx512, "native_avx512"},     {CpuKind::Native, Isa::Avx2, "native_avx2"},
+          {CpuKind::Native, Isa::Ssse3, "native_ssse3"},       {CpuKind::Native, Isa::Sse2, "native_sse2"},
+          {CpuKind::Native, Isa::Portable, "native_portable"}, {CpuKind::Real16, Isa::Portable, "real16"}};
+}
+
+// The variants this machine can run.
+inline std::vector<CpuVariant> runnableCpus() {
+  std::vector<CpuVariant> out;
+  for (const CpuVariant& v : allCpus())
+    if (v.runs()) out.push_back(v);
+  return out;
 }
 
 inline std::string cpuName(const ::testing::TestParamInfo<CpuVariant>& info) { return info.param.name; }
@@ -211,11 +223,14 @@ inline ::testing::AssertionResult sameMachine(const MachineState& expected, cons
 
 class DriverTest : public ::testing::TestWithParam<CpuVariant> {
  protected:
-  void SetUp() override { useHost(makeHost(true)); }
+  void SetUp() override {
+    if (!GetParam().runs()) GTEST_SKIP() << "this CPU lacks the " << isaName(GetParam().isa) << " level";
+    useHost(makeHost(true));
+  }
   std::unique_ptr<Host> makeHost(bool bind) {
     HostOptions o;
     o.cpu = GetParam().cpu;
-    o.extensions = GetParam().extensions;
+    o.isa = GetParam().isa;
     o.bind = bind;
     o.strict = true;  // the emulated CPU's; the native one has none
     auto h = std::make_unique<Host>(o);

@@ -72,10 +72,10 @@ TEST(Frame, EveryFormatScaleAndAspectMatchesThePixelByPixelReference) {
       {"BGRA at scale 5, 4:3", {PixelFormat::Bgra, 5, true}, 1600, 1200},
   };
   for (const FrameCase& c : cases) {
-    for (bool extensions : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (extensions ? "" : ", portable loops"));
+    for (Isa level : {kBestIsa, Isa::Portable}) {
+      SCOPED_TRACE(std::string(c.name) + ", level " + isaName(level));
       FrameFormat f = c.format;
-      f.extensions = extensions;
+      f.isa = level;
       const FrameSize size = frameSize(f);
       ASSERT_EQ(size.width, c.width);
       ASSERT_EQ(size.height, c.height);

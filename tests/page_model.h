@@ -52,6 +52,7 @@ class PageModelTest : public DriverTest {
 
   void SetUp() override {
     DriverTest::SetUp();
+    if (IsSkipped()) return;
     // The page segments lie back to back, so the whole of 2000:0000 up to
     // the last page's segment end gets content: each page and the 1,536
     // bytes behind it, up to the next page.

@@ -7,6 +7,7 @@
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
 #include "scene/scene.h"
+#include "tests/fixture.h"
 #include "tests/temp_dir.h"
 
 namespace vga13 {
@@ -14,22 +15,19 @@ namespace {
 
 TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
   struct Case {
-    const char* name;
-    CpuKind cpu;
-    bool extensions;
+    test::CpuVariant cpu;
     uint32_t ops;
     uint32_t crc;
   };
-  const Case cases[] = {
-      {"native", CpuKind::Native, true, 20000, 0xBF4D87F5},
-      {"native_baseline", CpuKind::Native, false, 20000, 0xBF4D87F5},
-      {"real16 strict", CpuKind::Real16, true, 2000, 0xEDE9E3BD},
-  };
+  std::vector<Case> cases;
+  for (const test::CpuVariant& v : test::runnableCpus())
+    if (v.cpu == CpuKind::Native) cases.push_back({v, 20000, 0xBF4D87F5});
+    else cases.push_back({v, 2000, 0xEDE9E3BD});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.cpu.name);
     HostOptions o;
-    o.cpu = c.cpu;
-    o.extensions = c.extensions;
+    o.cpu = c.cpu.cpu;
+    o.isa = c.cpu.isa;
     o.strict = true;
     EXPECT_EQ(soakCrc(o, c.ops, scene::kSoakSeed), c.crc);
   }
@@ -42,9 +40,9 @@ TEST(Soak, ComparisonNamesTheFirstOperationWhereCpusPart) {
   test::TempDir dir;
   std::vector<uint8_t> file = builtinDriverFile();
   for (unsigned y = 100; y < 200; ++y) file[512 + layout::kRowOffsetTable + 2 * y] ^= 8;
-  std::vector<SoakVariant> variants = soakVariants(false);
+  std::vector<SoakVariant> variants(2);
+  variants[0].name = "native";
   variants[1].name = "damaged";
-  variants[1].options = HostOptions{};
   variants[1].options.driverFile = dir.write("damaged.drv", file).string();
 
   const SoakComparison c = compareSoak(variants, 2000, scene::kSoakSeed);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/builtin_image.h"
+#include "host/isa.h"
 #include "scene/scene.h"
 #include "tools/commands.h"
 #include "tools/demo/demo.h"
@@ -27,9 +28,15 @@ void addHostOptions(CLI::App& command, HostOptions& options) {
       ->type_name("CPU");
   command.add_option("--driver", options.driverFile, "load this driver file instead of the built-in one")
       ->type_name("FILE");
+  command
+      .add_option_function<std::string>(
+          "--isa", [&options](const std::string& name) { options.isa = *parseIsa(name); },
+          "the highest instruction-set level the native CPU's driver may use: portable, sse2, ssse3, avx2 or "
+          "avx512; the CPU's own report and VGA13_ISA lower it; default avx512")
+      ->check(CLI::IsMember({"portable", "sse2", "ssse3", "avx2", "avx512"}))
+      ->type_name("LEVEL");
   command.add_flag_callback(
-      "--no-extensions", [&options] { options.extensions = false; },
-      "on the native CPU, use the portable routines only (no vector instructions)");
+      "--no-extensions", [&options] { options.extensions = false; }, "the same as --isa portable");
 }
 
 void checkHostOptions(const HostOptions& options) {
@@ -115,8 +122,10 @@ void addSoakCommand(CLI::App& app) {
     checkHostOptions(a->host);
     if (!a->compare) {
       const uint32_t crc = soakCrc(a->host, a->ops, seed);
-      std::printf("soak: %u operations on %s%s, CRC-32 %08X\n", a->ops, cpuKindName(a->host.cpu),
-                  a->host.extensions ? "" : " without extensions", crc);
+      const Isa level = a->host.extensions ? chooseIsa(a->host.isa) : Isa::Portable;
+      if (a->host.cpu == CpuKind::Native)
+        std::printf("soak: %u operations on native at %s, CRC-32 %08X\n", a->ops, isaName(level), crc);
+      else std::printf("soak: %u operations on %s, CRC-32 %08X\n", a->ops, cpuKindName(a->host.cpu), crc);
       return;
     }
     const auto variants = soakVariants(!a->nativeOnly);

@@ -10,8 +10,8 @@
 #include "driver/frame/geometry.h"
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "driver/frame/wide.h"
-#include "driver/frame/wide512.h"
+#include "driver/isa/avx512.h"
+#include "driver/isa/sse2.h"
 #endif
 
 namespace vga13::drv {
@@ -19,8 +19,8 @@ namespace vga13::drv {
 // internal linkage the 16-bit build passes arguments in registers.
 namespace {
 
-#if defined(VGA13_WIDE_AVX512)
-using namespace wide512;
+#if defined(VGA13_ISA_AVX512)
+using namespace avx512;
 
 // The ColorIndexMap's entries for the 64 pixels in px, from a copy of the
 // map held in four registers.
@@ -80,8 +80,8 @@ void packArea([[maybe_unused]] Env& e, const Self& self, uint16_t map, const Sou
 
   uint8_t colours = 0;
   uint16_t w = uint16_t(at + sprite::kPackedData);
-#if !defined(VGA13_REAL16)
-  if (uint32_t(at) + sprite::kHeaderSize + count <= 0x10000u) {
+#if defined(VGA13_ISA_X86)
+  if (e.isa >= Isa::Sse2 && uint32_t(at) + sprite::kHeaderSize + count <= 0x10000u) {
     // Eight pixels make four bytes; eight pixels the same as the eight before
     // make the same four bytes, all their colours having been met already.
     uint8_t* m = self.at(map);
@@ -95,18 +95,18 @@ void packArea([[maybe_unused]] Env& e, const Self& self, uint16_t map, const Sou
       m[c] = colours;
       return colours++;
     };
-#if defined(VGA13_WIDE_AVX512)
-    if (e.extensions && available()) {
+#if defined(VGA13_ISA_AVX512)
+    if (e.isa >= Isa::Avx512) {
       packAreaWide(page, area, m, colours, out, index);
       return;
     }
 #endif
-    uint64_t last = ~wide::ld64(page.at(area.first));  // differs from the first eight
+    uint64_t last = ~sse2::ld64(page.at(area.first));  // differs from the first eight
     uint32_t bytes = 0;
     for (uint16_t r = 0, row = area.first; r < area.height; ++r, row = uint16_t(row + kPageWidth)) {
       const uint8_t* p = page.at(row);
       for (uint16_t i = 0; i < area.rowLen; i += 8, out += 4) {
-        const uint64_t v = wide::ld64(p + i);
+        const uint64_t v = sse2::ld64(p + i);
         if (v != last) {
           last = v;
           if (v == (v & 0xFF) * 0x0101010101010101ull) {

@@ -13,9 +13,11 @@
 #include "driver/capture/run_codes.h"
 #include "driver/frame/far.h"
 #include "driver/frame/geometry.h"
-#include "driver/frame/wide.h"
-#include "driver/frame/wide512.h"
+#include "driver/isa/avx512.h"
+#include "driver/isa/sse2.h"
 #include "driver/sprites/sprite_record.h"
+
+#if defined(VGA13_ISA_X86)
 
 namespace vga13::drv {
 // Included by grab.cpp alone, in an unnamed namespace as if written there.
@@ -52,7 +54,7 @@ const uint8_t* findNonZero(const uint8_t* p, const uint8_t* end) {
   for (; end - p >= 16; p += 16)
     if (unsigned k = firstLane((Lanes)(load16(p) != 0)); k < 16) return p + k;
   for (; end - p >= 8; p += 8)
-    if (uint64_t nz = nonZeroBytes(wide::ld64(p))) return p + (__builtin_ctzll(nz) >> 3);
+    if (uint64_t nz = nonZeroBytes(sse2::ld64(p))) return p + (__builtin_ctzll(nz) >> 3);
   while (p != end && *p == 0) ++p;
   return p;
 }
@@ -122,8 +124,8 @@ uint8_t* encodeRunRowFast(const uint8_t* p, uint16_t n, uint8_t* out) {
   return out;
 }
 
-#if defined(VGA13_WIDE_AVX512)
-using namespace wide512;
+#if defined(VGA13_ISA_AVX512)
+using namespace avx512;
 
 // countRunRow for every row of the area, 64 pixels a step: the zeros, and
 // the zeros that start a run (the pixel before is not 0, or is the row's
@@ -198,3 +200,5 @@ VGA13_AVX512_CODE uint8_t* encodeRunAreaWide(const Source& page, const Area& are
 
 }  // namespace
 }  // namespace vga13::drv
+
+#endif

@@ -4,14 +4,14 @@
 #include "driver/frame/far.h"
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "driver/frame/wide.h"
-#include "driver/frame/wide512.h"
+#include "driver/isa/avx512.h"
+#include "driver/isa/sse2.h"
 #endif
 
 namespace vga13::drv {
 namespace {
 
-#if !defined(VGA13_REAL16)
+#if defined(VGA13_ISA_X86)
 // Two groups of three bytes b0..b5 (the low six bytes of v) become the four
 // bytes b0, b1 << 4 | b2 >> 4, b3, b4 << 4 | b5 >> 4.
 inline uint32_t pairOfGroups(uint64_t v) {
@@ -20,8 +20,8 @@ inline uint32_t pairOfGroups(uint64_t v) {
 }
 #endif
 
-#if defined(VGA13_WIDE_AVX512)
-using namespace wide512;
+#if defined(VGA13_ISA_AVX512)
+using namespace avx512;
 
 // The kept rows of a record that lies clear of its segment's end, 32
 // groups a step: two byte permutes put each group's first byte in the low
@@ -108,19 +108,19 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
   uint16_t groups = uint16_t(rowBytes / 3), rest = uint16_t(rowBytes % 3);
   uint16_t in = uint16_t(src.off + sprite::kPackedData);
   uint16_t out = uint16_t(dst.off + sprite::kPackedData);
-#if !defined(VGA13_REAL16)
+#if defined(VGA13_ISA_X86)
   // Neither record reaches past its segment's end: plain pointers, and two
   // groups at a time from eight bytes read within the row. Reading ahead
   // gives the bytes of the group-by-group order only where no output lands
   // on source bytes still to be read: the destination lies at or behind the
   // source, or past its end (the output never gets ahead of the input).
   const uint32_t inBytes = uint32_t(rowBytes) * height;
-  const bool direct = uint32_t(in) + inBytes <= 0x10000u &&
+  const bool direct = e.isa >= Isa::Sse2 && uint32_t(in) + inBytes <= 0x10000u &&
                       uint32_t(out) + uint32_t(4 * newWidth) * newHeight <= 0x10000u &&
                       (d.at(out) <= s.at(in) || d.at(out) >= s.at(in) + inBytes);
 #endif
-#if defined(VGA13_WIDE_AVX512)
-  if (direct && e.extensions && available()) {
+#if defined(VGA13_ISA_AVX512)
+  if (direct && e.isa >= Isa::Avx512) {
     shrinkRowsWide(s.at(in), d.at(out), height, rowBytes, fill);
     return 0;
   }
@@ -129,12 +129,12 @@ uint32_t ShrinkPackedSprite(Env& e, Args a) {
     if (row % 3 == 2) continue;
     uint16_t o = in;
     uint16_t g = 0;
-#if !defined(VGA13_REAL16)
+#if defined(VGA13_ISA_X86)
     if (direct) {
       const uint8_t* sp = s.at(o);
       uint8_t* dp = d.at(out);
       for (; 3 * g + 8 <= rowBytes; g = uint16_t(g + 2), sp += 6, dp += 4) {
-        uint32_t r = pairOfGroups(wide::ld64(sp));
+        uint32_t r = pairOfGroups(sse2::ld64(sp));
         __builtin_memcpy(dp, &r, 4);
       }
       o = uint16_t(o + 3 * g);

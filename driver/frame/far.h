@@ -26,6 +26,7 @@
 #include <stdint.h>
 
 #include "driver/frame/glue_layout.h"
+#include "driver/frame/isa.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the driver's host build assumes a little-endian host"
@@ -75,10 +76,9 @@ struct Env {
   // ds is the data segment the callee sees. Returns DX:AX.
   uint32_t (*farCall)(void* host, uint16_t seg, uint16_t off, const uint16_t* args, unsigned count, uint16_t ds);
   uint16_t callerDs;  // the caller's DS at entry
-  // Whether the hot loops may use the instruction-set extensions that the
-  // CPU reports at run time (SSSE3, AVX-512); without them they keep to the
-  // instructions every x86-64 CPU has.
-  bool extensions = true;
+  // The instruction-set level whose routines the hot loops may use
+  // (driver/frame/isa.h); the host has checked that the CPU has it.
+  Isa isa = Isa::Portable;
 };
 template <Role R>
 struct SegSpace {

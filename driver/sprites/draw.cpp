@@ -40,8 +40,8 @@ void drawClipped(Env& e, const SpriteClip& c, const uint8_t* substitute, bool mi
   Effect effect = loadStore(e, store, page.at(0));
   if (sprite::isRunSprite(c.type)) {
     withEffect(effect, [&](auto f) {
-      if (mirrored) drawRunRows<decltype(f)::value, true>(c, s, store);
-      else drawRunRows<decltype(f)::value, false>(c, s, store);
+      if (mirrored) drawRunRows<decltype(f)::value, true>(e, c, s, store);
+      else drawRunRows<decltype(f)::value, false>(e, c, s, store);
     });
   } else {
     uint8_t colors[sprite::kColorTableSize];

@@ -11,7 +11,7 @@
 #include "driver/sprites/pixel_store.h"
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "driver/frame/wide.h"
+#include "driver/isa/sse2.h"
 #endif
 
 namespace vga13::drv {
@@ -65,7 +65,7 @@ void packedRow(const Source& s, Self::Ptr swap, PixelStore& store, const uint8_t
   }
 }
 
-#if defined(VGA13_WIDE_SSSE3)
+#if defined(VGA13_ISA_X86)
 // The host build on x86 with SSSE3, plain stores: sixteen pixels at a time.
 // The byte shuffle looks the nibbles up in the colour table, and the page's
 // own bytes stay wherever the colour is 0. Rows whose bytes would pass the
@@ -135,9 +135,9 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
   // The sprite column shown at the left of the visible part.
   const uint16_t col = Mirrored ? uint16_t(c.width - 1 - c.left) : c.left;
   uint16_t src = uint16_t(c.sprite.off + sprite::packedRowOffset(c.widthUnits, c.cutRows) + col / 2);
-#if defined(VGA13_WIDE_SSSE3)
+#if defined(VGA13_ISA_X86)
   if constexpr (F == Effect::Plain) {
-    if (e.extensions && wide::hasSsse3()) {
+    if (e.isa >= Isa::Ssse3) {
       packedRowsSsse3<Mirrored>(c, s, store, colors, src, col);
       return;
     }

@@ -1,6 +1,7 @@
 // RunSprite rows: the codes read from the record and their opaque pixels
-// stored through the pixel store, code by code on the 16-bit build, in one
-// register-bound walk over all rows on the host build.
+// stored through the pixel store, code by code at the portable level (and on
+// the 16-bit build), a stretch of literals at a time in one register-bound
+// walk over all rows at the levels above.
 #pragma once
 
 #include <stdint.h>
@@ -11,7 +12,9 @@
 #include "driver/sprites/pixel_store.h"
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
-#include "driver/frame/wide.h"
+#include "driver/sprites/fast_store.h"
+#include "driver/sprites/stretch_avx512.h"
+#include "driver/sprites/stretch_sse2.h"
 #endif
 
 namespace vga13::drv {
@@ -19,18 +22,14 @@ namespace vga13::drv {
 // internal linkage the 16-bit build passes arguments in registers.
 namespace {
 
-// Skip runs that pass no pixel make no progress; a record with this many of
-// them in one call is malformed, and its drawing stops after the last.
-constexpr uint16_t kMaxEmptyRuns = 0x4000;
-
-#if defined(VGA13_REAL16)
-// The 16-bit build walks RunSprite rows code by code.
+// The portable level (and the 16-bit build) walks RunSprite rows code by
+// code.
 
 // Reads RunSprite codes from the record's segment; offsets wrap within it.
 class RunReader {
  public:
   RunReader(const Source& s, uint16_t off) : s_(s), off_(off) {}
-  bool broken() const { return empty_ >= kMaxEmptyRuns; }
+  bool broken() const { return empty_ >= sprite::kMaxEmptyRuns; }
 
   // Consumes codes until at least n pixels are passed (a stretch of literals
   // by searching for the next 0 byte); returns how far the last skip run
@@ -115,7 +114,7 @@ class RunReader {
 // row's rightmost visible pixel, so the right cut is passed over first and
 // the row is drawn right to left.
 template <Effect F, bool Mirrored>
-void drawRunRows(const SpriteClip& c, const Source& s, PixelStore& store) {
+void drawRunRowsPortable(const SpriteClip& c, const Source& s, PixelStore& store) {
   RunReader r(s, uint16_t(c.sprite.off + sprite::kRunCodes));
   for (uint16_t i = 0; i < c.cutRows; ++i) r.skip(c.width);
   // The cut met first in the codes, and the one met last.
@@ -142,107 +141,29 @@ void drawRunRows(const SpriteClip& c, const Source& s, PixelStore& store) {
   }
 }
 
-#else
-// The host build walks all rows in one loop that keeps its state in
-// registers. Column x counts the row's pixels in code order; the visible
-// ones are [lead, lead + visible). Literal stretches are found in a bit
-// mask of the 0 bytes of a 64-byte window of codes, which moves on 32 bytes
-// at a time while the offset stays within its first half, so the loads of
-// the window never wait for the decoding; plain stretches are copied whole.
-// Within 64 bytes of the segment's end the codes are read one at a time,
-// wrapping at 64 KiB, with the same results.
-template <Effect F, bool Mirrored, bool Clipped>
-void drawRunRowsWalk(const SpriteClip& c, const Source& s, PixelStore& store) {
-  const uint8_t* const base = s.at(0);
-  uint8_t* const page = store.page;
-  const uint32_t width = c.width, lead = Mirrored ? c.right : c.left, visible = c.visible;
-  const uint32_t total = uint32_t(c.cutRows) + c.rows;
-  uint32_t o = uint16_t(c.sprite.off + sprite::kRunCodes);
-  uint32_t wb = 0x20000;  // window start, none yet
-  uint64_t zeros = 0;     // bit i: the byte at wb + i is 0
-  uint64_t stop = 0;      // the same with bit 63 set, which ends every search
-  uint32_t empty = 0;
-  uint8_t tmp[64];
-  // Page offset of the row's first visible pixel in code order.
-  uint32_t rowStart = Mirrored ? uint32_t(c.dest) + visible - 1 : c.dest;
-  for (uint32_t r = 0; r < total; ++r) {
-    const bool shown = !Clipped || r >= c.cutRows;
-    uint32_t x = 0;
-    while (x < width) {
-      uint32_t rel = o - wb;
-      bool near = false;
-      if (rel >= 32) {
-        if (rel < 64 && wb + 96 <= 0x10000) {
-          wb += 32;
-          zeros = (zeros >> 32) | (uint64_t(wide::zeroMask32(base + wb + 32)) << 32);
-          rel -= 32;
-        } else if (o <= 0x10000 - 64) {
-          wb = o;
-          zeros = wide::zeroMask32(base + o) | (uint64_t(wide::zeroMask32(base + o + 32)) << 32);
-          rel = 0;
-        } else {
-          near = true;
-        }
-        stop = zeros | (uint64_t(1) << 63);
-      }
-      const uint8_t* src;
-      uint32_t k;
-      if (!near) {
-        uint64_t z = stop >> rel;
-        if (z & 1) {
-          uint32_t count = base[o + 1];
-          o += 2;
-          if (count == 0 && ++empty >= kMaxEmptyRuns) return;
-          x += count;
-          continue;
-        }
-        src = base + o;
-        k = uint32_t(__builtin_ctzll(z));
-      } else {
-        if (base[o] == 0) {
-          uint32_t count = base[(o + 1) & 0xFFFF];
-          o = (o + 2) & 0xFFFF;
-          if (count == 0 && ++empty >= kMaxEmptyRuns) return;
-          x += count;
-          continue;
-        }
-        k = 0;
-        while (k < 64 && (tmp[k] = base[(o + k) & 0xFFFF]) != 0) ++k;
-        src = tmp;
-      }
-      if (x + k > width) k = width - x;
-      if (k == 0) __builtin_unreachable();  // the byte at o is a literal, and x < width
-      uint32_t a = x, b = x + k;
-      if constexpr (Clipped) {
-        if (a < lead) a = lead;
-        if (b > lead + visible) b = lead + visible;
-      }
-      if (shown && a < b) {
-        uint32_t d = Mirrored ? rowStart - (a - lead) : rowStart + (a - lead);
-        const uint8_t* from = src + (a - x);
-        if constexpr (F == Effect::Plain) {
-          wide::copy<Mirrored>(page + d, from, b - a);
-        } else {
-          for (uint32_t i = 0; i < b - a; ++i) store.put<F>(uint16_t(Mirrored ? d - i : d + i), from[i]);
-        }
-      }
-      o = (o + k) & 0xFFFF;
-      x += k;
-    }
-    if (shown) rowStart += kPageWidth;
-  }
-}
-
+// The rows at the call's level: above portable, the host build walks all
+// rows in one loop (run_walk.h) that stores whole stretches of literals.
 template <Effect F, bool Mirrored>
-void drawRunRows(const SpriteClip& c, const Source& s, PixelStore& store) {
-  // A copy of the store that no page write can alias, so that its fields
-  // stay in registers.
-  PixelStore local = store;
-  if (c.cutRows || c.visible != c.width) drawRunRowsWalk<F, Mirrored, true>(c, s, local);
-  else drawRunRowsWalk<F, Mirrored, false>(c, s, local);
-  store.phase = local.phase;
-}
+void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, PixelStore& store) {
+#if defined(VGA13_ISA_X86)
+  uint8_t composed[256];
+  FastStore fast;
+  if (e.isa >= Isa::Sse2 && makeFastStore(store, composed, fast)) {
+#if defined(VGA13_ISA_AVX512)
+    if (e.isa >= Isa::Avx512) {
+      at_avx512::Level::Store wide = at_avx512::Level::prepare(fast);
+      at_avx512::drawRunRowsAt<F, Mirrored>(c, s, wide);
+      store.phase = uint16_t(wide.phase);
+      return;
+    }
 #endif
+    at_sse2::drawRunRowsAt<F, Mirrored>(c, s, fast);
+    store.phase = uint16_t(fast.phase);
+    return;
+  }
+#endif
+  drawRunRowsPortable<F, Mirrored>(c, s, store);
+}
 
 }  // namespace
 }  // namespace vga13::drv

@@ -18,6 +18,9 @@ constexpr uint16_t kHeaderSize = 4;
 // literal); a byte 0 and a count n are n transparent pixels (a skip run).
 constexpr uint16_t kRunCodes = kHeaderSize;
 constexpr uint16_t kMaxSkipRun = 255;
+// Skip runs that pass no pixel make no progress; a record with this many of
+// them in one call is malformed, and its drawing stops after the last.
+constexpr uint16_t kMaxEmptyRuns = 0x4000;
 
 // PackedSprite: a 16-entry colour table, then rows of width * 4 bytes, two
 // pixels a byte, the left one in the high nibble. Colour 0 is transparent.

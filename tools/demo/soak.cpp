@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/isa.h"
 #include "scene/scene.h"
 #include "tools/demo/demo.h"
 
@@ -42,10 +43,13 @@ uint32_t soakCrc(const HostOptions& options, uint32_t ops, uint32_t seed) {
 }
 
 std::vector<SoakVariant> soakVariants(bool withEmulated) {
-  std::vector<SoakVariant> v(2);
-  v[0].name = "native";
-  v[1].name = "native_baseline";
-  v[1].options.extensions = false;
+  std::vector<SoakVariant> v;
+  for (int l = int(cpuIsa()); l >= int(Isa::Portable); --l) {
+    SoakVariant n;
+    n.options.isa = Isa(l);
+    n.name = std::string("native_") + isaName(n.options.isa);
+    v.push_back(n);
+  }
   if (withEmulated) {
     SoakVariant e;
     e.name = "real16";

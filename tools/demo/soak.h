@@ -20,7 +20,8 @@ struct SoakVariant {
   std::string name;
   HostOptions options;
 };
-// native, native_baseline and (withEmulated) real16 in strict mode.
+// The native CPU at every level this CPU has (native_avx512 down to
+// native_portable) and (withEmulated) real16 in strict mode.
 std::vector<SoakVariant> soakVariants(bool withEmulated);
 
 struct SoakComparison {

@@ -1,28 +1,23 @@
-// Wide moves for the host build's hot loops: unaligned 8- and 4-byte loads
-// and stores, 16-byte copies, and a bit mask of the 0 bytes among 32. They take plain pointers that the caller has
-// already proved to lie inside the segment; the 16-bit build never includes this.
+// The sse2 level's moves, which every x86-64 CPU has: unaligned 8- and
+// 4-byte loads and stores, 16-byte copies, and a bit mask of the 0 bytes
+// among 32. They take plain pointers that the caller has already proved to
+// lie inside the segment; the 16-bit build never includes this.
 #pragma once
 
 #if defined(VGA13_REAL16)
-#error "wide moves belong to the host build"
+#error "the instruction-set levels belong to the host build"
 #endif
 
 #include <stdint.h>
 
-#if defined(__SSE2__)
-#define VGA13_WIDE_SSE2 1
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#define VGA13_WIDE_SSSE3 1  // functions built for SSSE3, taken when hasSsse3()
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+#define VGA13_ISA_X86 1  // the levels above portable are built
+#include <emmintrin.h>
 #endif
 
-namespace vga13::drv::wide {
+#if defined(VGA13_ISA_X86)
 
-#if defined(VGA13_WIDE_SSSE3)
-// Whether this CPU has the SSSE3 byte shuffle; the compiler's runtime asks
-// the CPU once, before the program starts.
-inline bool hasSsse3() { return __builtin_cpu_supports("ssse3"); }
-#endif
+namespace vga13::drv::sse2 {
 
 inline uint64_t ld64(const uint8_t* p) {
   uint64_t v;
@@ -37,21 +32,15 @@ inline uint32_t ld32(const uint8_t* p) {
 inline void st64(uint8_t* p, uint64_t v) { __builtin_memcpy(p, &v, 8); }
 inline void st32(uint8_t* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
 
+inline __m128i ld128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void st128(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
 // A bit for every 0 byte among p[0..31], bit i for p[i].
 inline uint32_t zeroMask32(const uint8_t* p) {
-#if defined(VGA13_WIDE_SSE2)
-  typedef char V __attribute__((vector_size(16), aligned(1)));
-  const V z = {};
-  V a, b;
-  __builtin_memcpy(&a, p, 16);
-  __builtin_memcpy(&b, p + 16, 16);
-  return uint32_t(uint16_t(__builtin_ia32_pmovmskb128(a == z))) | uint32_t(uint16_t(__builtin_ia32_pmovmskb128(b == z)))
-                                                                      << 16;
-#else
-  uint32_t m = 0;
-  for (int i = 0; i < 32; ++i) m |= uint32_t(p[i] == 0) << i;
-  return m;
-#endif
+  const __m128i z = _mm_setzero_si128();
+  const uint32_t lo = uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(ld128(p), z)));
+  const uint32_t hi = uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(ld128(p + 16), z)));
+  return lo | hi << 16;
 }
 
 // Copies k > 0 bytes from src to dst, upwards (dst[i] = src[i]) or, with
@@ -60,7 +49,6 @@ inline uint32_t zeroMask32(const uint8_t* p) {
 // not overlap.
 template <bool Reversed>
 inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
-  typedef uint8_t V __attribute__((vector_size(16), aligned(1)));
   if (k >= 16) {
     auto piece = [&](uint32_t i) {
       if constexpr (Reversed) {
@@ -70,9 +58,7 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
         st64(dst - i - 7, __builtin_bswap64(lo));
         st64(dst - i - 15, __builtin_bswap64(hi));
       } else {
-        V v;
-        __builtin_memcpy(&v, src + i, 16);
-        __builtin_memcpy(dst + i, &v, 16);
+        st128(dst + i, ld128(src + i));
       }
     };
     for (uint32_t i = 0; i + 16 < k; i += 16) piece(i);
@@ -110,4 +96,6 @@ inline void copy(uint8_t* dst, const uint8_t* src, uint32_t k) {
   }
 }
 
-}  // namespace vga13::drv::wide
+}  // namespace vga13::drv::sse2
+
+#endif

@@ -1,0 +1,52 @@
+#include "host/isa.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace vga13 {
+
+namespace {
+
+Isa askCpu() {
+#if defined(__x86_64__) || defined(__i386__)
+  // The compiler's runtime has asked the CPU and the operating system (for
+  // the wide registers' state) before the program started.
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512vbmi"))
+    return Isa::Avx512;
+  if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
+  if (__builtin_cpu_supports("sse2")) return Isa::Sse2;
+#endif
+  return Isa::Portable;
+}
+
+}  // namespace
+
+Isa cpuIsa() {
+  static const Isa level = askCpu();
+  return level;
+}
+
+std::optional<Isa> parseIsa(std::string_view name) {
+  for (Isa l : {Isa::Portable, Isa::Sse2, Isa::Ssse3, Isa::Avx2, Isa::Avx512})
+    if (name == isaName(l)) return l;
+  return std::nullopt;
+}
+
+Isa chooseIsa(Isa cap) {
+  Isa level = std::min(cpuIsa(), cap);
+  if (const char* env = std::getenv("VGA13_ISA"); env && *env) {
+    std::optional<Isa> user = parseIsa(env);
+    if (!user)
+      throw std::invalid_argument(std::string("VGA13_ISA: no level named '") + env +
+                                  "' (one of portable, sse2, ssse3, avx2, avx512)");
+    level = std::min(level, *user);
+  }
+  return level;
+}
+
+}  // namespace vga13
