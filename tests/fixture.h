@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -193,6 +194,9 @@ inline ::testing::AssertionResult sameMachine(const MachineState& expected, std:
   if (mem.size() != expected.mem.size())
     return ::testing::AssertionFailure() << "address spaces of " << expected.mem.size() << " and " << mem.size()
                                          << " bytes";
+  // The usual answer, at memcmp's speed.
+  if (std::memcmp(mem.data(), expected.mem.data(), mem.size()) == 0 && dac == expected.dac)
+    return ::testing::AssertionSuccess();
   for (uint32_t a = 0; a < mem.size(); ++a) {
     if (mem[a] == expected.mem[a] || inRanges(a, skip)) continue;
     char buf[24];

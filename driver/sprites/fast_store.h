@@ -16,10 +16,19 @@
 namespace vga13::drv {
 namespace {
 
+template <Effect F>
+inline void putFast(uint8_t* page, const uint8_t* table, uint32_t& phase, uint32_t o, uint8_t k);
+
 struct FastStore {
   uint8_t* page;
   const uint8_t* table;  // the RemapTable applied `passes` times
   uint32_t phase;        // RipplePhase
+
+  // PixelStore::put's pixels, in one lookup.
+  template <Effect F>
+  void put(uint16_t o, uint8_t k) {
+    putFast<F>(page, table, phase, o, k);
+  }
 };
 
 // Fills fast from store, composing the table into composed when it takes

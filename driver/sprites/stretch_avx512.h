@@ -55,6 +55,26 @@ struct Level {
     return (Bytes)_mm512_maskz_permutexvar_epi8(~uint64_t(0), (__m512i)(splat(uint8_t(n - 1)) - s.iota), (__m512i)v);
   }
 
+  // Ripple pixels stored rightwards at page offsets d + j for the bits j of
+  // m, count of them, pixel j taking the phase advanced by rank[j] (the
+  // pixels of m before it): pixel j samples byte j + ((phase + rank[j]) & 7)
+  // from d on, or itself where that passes the page's last byte. No sample
+  // lies beyond the pixels and the seven after them, none stored yet.
+  static void rippleRight(Store& s, uint32_t d, uint64_t m, Bytes rank, uint32_t count) {
+    if (count == 0) return;
+    uint8_t* const low = s.page + d;
+    const uint32_t room = kPageBytes - d;  // page bytes from d on
+    Bytes idx = s.iota + ((rank + splat(uint8_t(s.phase & 7))) & splat(7));
+    if (room < 128) {
+      const uint64_t past = _mm512_cmpge_epu8_mask((__m512i)idx, (__m512i)splat(uint8_t(room)));
+      idx = select(past, idx, s.iota);
+    }
+    const Bytes lo = load(low, firstBytes(room));
+    const Bytes hi = room > 64 ? load(low + 64, firstBytes(room - 64)) : Bytes{};
+    store(low, m, lookup128(lo, idx, hi));
+    s.phase = ((s.phase + count - 1) & 7) + 1;
+  }
+
   template <Effect F, bool Mirrored>
   static void put(Store& s, uint32_t d, const uint8_t* from, uint32_t n) {
     const uint64_t m = firstBytes(n);
@@ -68,20 +88,7 @@ struct Level {
         for (uint32_t i = 0; i < n; ++i) putFast<F>(s.page, nullptr, phase, d - i, 0);
         s.phase = phase;
       } else {
-        // Pixel i samples byte i + ((phase + i) & 7) from d on, or itself
-        // where that passes the page's last byte; no sample lies beyond the
-        // stretch's own pixels and the seven after them, none stored yet.
-        const uint32_t room = kPageBytes - d;  // page bytes from d on, at least n
-        const Bytes step = (s.iota + splat(uint8_t(s.phase & 7))) & splat(7);
-        Bytes idx = s.iota + step;
-        if (room < 128) {
-          const uint64_t past = _mm512_cmpge_epu8_mask((__m512i)idx, (__m512i)splat(uint8_t(room)));
-          idx = select(past, idx, s.iota);
-        }
-        const Bytes lo = load(low, firstBytes(room));
-        const Bytes hi = room > 64 ? load(low + 64, firstBytes(room - 64)) : Bytes{};
-        store(low, m, lookup128(lo, idx, hi));
-        s.phase = ((s.phase + n - 1) & 7) + 1;
+        rippleRight(s, d, m, s.iota, n);
       }
     } else {
       Bytes v = load(from, m);

@@ -1,0 +1,169 @@
+// Every instruction-set level draws random sprites exactly as the portable
+// level does: records of both encodings, well-formed and malformed (also
+// wrapping at their segment's end), every effect and pass count, mirrored
+// or not, recoloured or not, cut at every edge of the page and of random
+// clip windows, on random pages. After each draw the whole address space
+// and the DAC must be the portable level's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/fixture.h"
+
+namespace vga13::test {
+namespace {
+
+constexpr FarPointer kTable{0x0000, 0xB000};
+constexpr FarPointer kColors{0x0100, 0xB000};
+
+// A random sprite record of either encoding. Well-formed RunSprite rows are
+// built from random pixels with stretches of transparency; malformed ones
+// are random bytes, as are PackedSprite rows (every byte is a valid pair).
+std::vector<uint8_t> randomRecord(std::mt19937& rng, bool run) {
+  const uint8_t units = uint8_t(1 + rng() % 12), height = uint8_t(1 + rng() % 40);
+  std::vector<uint8_t> r{uint8_t(run ? 0 : 1 + rng() % 255), height, units, height};
+  const unsigned width = units * 8u;
+  if (!run) {
+    for (unsigned i = 0; i < 16 + width / 2 * height; ++i) r.push_back(uint8_t(rng() % 4 ? rng() : 0));
+    return r;
+  }
+  if (rng() % 8 == 0) {  // malformed: random codes, zero counts among them
+    for (unsigned i = 0, n = 1 + rng() % (2 * width * height); i < n; ++i) r.push_back(uint8_t(rng() % 3 ? rng() : 0));
+    return r;
+  }
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < width;) {
+      if (rng() % 3) {
+        unsigned n = std::min<unsigned>(1 + rng() % 70, width - x);
+        for (unsigned i = 0; i < n; ++i) r.push_back(uint8_t(1 + rng() % 255));
+        x += n;
+      } else {
+        unsigned n = std::min<unsigned>(1 + rng() % 40, width - x);
+        r.insert(r.end(), {0, uint8_t(n)});
+        x += n;
+      }
+    }
+  return r;
+}
+
+struct LevelHost {
+  CpuVariant cpu;
+  std::unique_ptr<Host> host;
+};
+
+std::vector<LevelHost> hostsAtEveryLevel() {
+  std::vector<LevelHost> out;
+  std::string skipped;
+  for (const CpuVariant& v : allCpus()) {
+    if (v.cpu != CpuKind::Native) continue;
+    if (!v.runs()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + isaName(v.isa);
+      continue;
+    }
+    HostOptions o;
+    o.isa = v.isa;
+    out.push_back({v, std::make_unique<Host>(o)});
+  }
+  // The portable level, the reference, first.
+  std::reverse(out.begin(), out.end());
+  if (!skipped.empty()) std::printf("levels this CPU lacks, not compared: %s\n", skipped.c_str());
+  return out;
+}
+
+// Fills the page with random bytes, a quarter of them 0.
+void randomPage(std::span<uint8_t> page, uint64_t seed) {
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (size_t i = 0; i < page.size(); ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    page[i] = (x >> 40) % 4 ? uint8_t(x >> 48) : 0;
+  }
+}
+
+TEST(Levels, RandomSpritesDrawAsThePortableLevelDoes) {
+  std::vector<LevelHost> hosts = hostsAtEveryLevel();
+  std::mt19937 rng(2024);
+  uint8_t table[256], colors[16];
+  for (int k = 0; k < 10000; ++k) {
+    const bool run = rng() % 2;
+    const std::vector<uint8_t> record = randomRecord(rng, run);
+    // Mostly whole records; some end past offset FFFFh and wrap.
+    const uint16_t off = rng() % 4 ? uint16_t(rng() % 0x8000) : uint16_t(0x10000 - 1 - rng() % record.size());
+    const FarPointer sprite{off, 0xA000};
+    for (uint8_t& t : table) t = uint8_t(rng());
+    for (uint8_t& c : colors) c = uint8_t(rng() % 3 ? rng() : 0);
+    const uint16_t passes = uint16_t(rng() % 4), shadow = uint16_t(rng() % 2);
+    int16_t l = int16_t(rng() % 46) - 3, r = int16_t(rng() % 46) - 3, t = int16_t(rng() % 216) - 8,
+            b = int16_t(rng() % 216) - 8;
+    if (rng() % 3 == 0) l = 0, r = 40, t = 0, b = 200;  // the whole page
+    int16_t x = int16_t(int(rng() % 420) - 70), y = int16_t(int(rng() % 280) - 50);
+    if (rng() % 8 == 0) {  // over the page's last bytes, where the ripple samples itself
+      l = 0, r = 40, t = 0, b = 200;
+      x = int16_t(320 - record[2] * 8 + int(rng() % 12));
+      y = int16_t(200 - record[1] + int(rng() % 3));
+    }
+    const unsigned how = rng() % 4;
+    const bool freshPage = k % 16 == 0;
+    SCOPED_TRACE("draw " + std::to_string(k) + (run ? ": RunSprite" : ": PackedSprite") + " at " + std::to_string(x) +
+                 "," + std::to_string(y) + " offset " + std::to_string(off) + " passes " + std::to_string(passes) +
+                 " shadow " + std::to_string(shadow) + " call " + std::to_string(how));
+    for (LevelHost& lh : hosts) {
+      Host& h = *lh.host;
+      if (freshPage) randomPage(h.pageBytes(0), uint64_t(k));
+      for (size_t i = 0; i < record.size(); ++i) h.mem().wr8(sprite.seg, uint16_t(off + i), record[i]);
+      h.mem().write(kTable.linear(), table);
+      h.mem().write(kColors.linear(), colors);
+      h.setRemapTable(kTable);
+      h.setSpriteColors(kColors);
+      h.setRemapPasses(passes);
+      h.setShadowMode(shadow);
+      h.setSpriteClip(l, r, t, b);
+      switch (how) {
+        case 0: h.drawSprite(0, sprite, x, y); break;
+        case 1: h.drawSpriteMirrored(0, sprite, x, y); break;
+        case 2: h.drawPackedSpriteRecolored(0, sprite, x, y); break;
+        default: h.drawPackedSpriteRecoloredMirrored(0, sprite, x, y); break;
+      }
+    }
+    const MachineState portable = snapshot(*hosts[0].host);
+    for (size_t i = 1; i < hosts.size(); ++i)
+      ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << hosts[i].cpu.name << " differs from native_portable";
+  }
+}
+
+// A page that covers the RemapTable changes the table as the sprite is
+// drawn; every level follows the change as the portable level does.
+TEST(Levels, APageOverTheRemapTableDrawsAsThePortableLevelDoes) {
+  std::vector<LevelHost> hosts = hostsAtEveryLevel();
+  std::mt19937 rng(7);
+  for (int k = 0; k < 200; ++k) {
+    const bool run = rng() % 2;
+    const std::vector<uint8_t> record = randomRecord(rng, run);
+    const uint16_t passes = uint16_t(1 + rng() % 3), shadow = uint16_t(rng() % 2);
+    const int16_t x = int16_t(rng() % 300), y = int16_t(rng() % 30);
+    uint8_t table[256];
+    for (uint8_t& t : table) t = uint8_t(rng());
+    for (LevelHost& lh : hosts) {
+      Host& h = *lh.host;
+      h.mem().write(kTable.linear(), table);
+      h.setRemapTable(kTable);
+      // Page 2 starts 4,000 bytes before the table: rows 12 and 13 cover it.
+      const uint32_t table = h.remapTable().linear();
+      h.setPage(2, uint16_t((table - 4000) >> 4));
+      h.mem().write(0xA0000, record);
+      h.setRemapPasses(passes);
+      h.setShadowMode(shadow);
+      h.setSpriteClip(0, 40, 0, 200);
+      h.drawSprite(2, {0, 0xA000}, x, y);
+    }
+    const MachineState portable = snapshot(*hosts[0].host);
+    for (size_t i = 1; i < hosts.size(); ++i)
+      ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << "draw " << k << ": " << hosts[i].cpu.name;
+  }
+}
+
+}  // namespace
+}  // namespace vga13::test
