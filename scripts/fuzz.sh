@@ -49,7 +49,11 @@ for t in $targets; do
   log="$work/$t.log"
   # TMPDIR: the script target's folder for its files goes with the work dir.
   # The exit leak check skips libunicorn's one known leak (tests/lsan.supp).
+  # Freed memory stays with the sanitizer's allocator: giving it back to the
+  # system now and then stalls a run on a busy virtual machine for longer
+  # than the timeout.
   if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+        ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1" \
         "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout="$timeout" \
         -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
     done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
