@@ -71,5 +71,17 @@ inline void putFast(uint8_t* page, const uint8_t* table, uint32_t& phase, uint32
   }
 }
 
+// A stretch of n opaque pixels from[0..n) through the effect F, at page
+// offset d rightwards or leftwards from d. Kept out of line: inlined into a
+// walk that holds its state in registers, its loop had its pixel spilled
+// to the stack, a pixel at a time.
+template <Effect F, bool Mirrored>
+__attribute__((noinline)) void putStretch(uint8_t* page, const uint8_t* table, uint32_t& phaseRef, uint32_t d,
+                                          const uint8_t* from, uint32_t n) {
+  uint32_t phase = phaseRef;
+  for (uint32_t i = 0; i < n; ++i) putFast<F>(page, table, phase, Mirrored ? d - i : d + i, from[i]);
+  phaseRef = phase;
+}
+
 }  // namespace
 }  // namespace vga13::drv

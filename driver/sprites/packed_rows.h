@@ -1,6 +1,6 @@
 // PackedSprite rows: every visible row through the colour table, a pixel
 // at a time (packed_row.h) or by the row loops of the call's level
-// (packed_ssse3.h, packed_avx512.h).
+// (packed_ssse3.h, packed_avx2.h, packed_avx512.h).
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +14,7 @@
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
 #include "driver/sprites/fast_store.h"
+#include "driver/sprites/packed_avx2.h"
 #include "driver/sprites/packed_avx512.h"
 #include "driver/sprites/packed_ssse3.h"
 #endif
@@ -24,8 +25,8 @@ namespace vga13::drv {
 namespace {
 
 // The rows at the call's level: above portable through the composed table,
-// and plain rows sixteen pixels a step at ssse3, every effect 64 pixels a
-// step at avx512.
+// and plain rows sixteen pixels a step at ssse3, 32 at avx2, every effect 64
+// pixels a step at avx512.
 template <Effect F, bool Mirrored>
 void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& store, const uint8_t* colors) {
   Self self(e);
@@ -43,6 +44,13 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
       at_avx512::Level::Store wide = at_avx512::Level::prepare(fast);
       at_avx512::packedRows<F, Mirrored>(c, s, wide, colors, src, col);
       store.phase = uint16_t(wide.phase);
+      return;
+    }
+#endif
+#if defined(VGA13_ISA_AVX2)
+    if (F == Effect::Plain && e.isa >= Isa::Avx2) {
+      at_avx2::packedRows<Mirrored>(c, s, fast, colors, src, col);
+      store.phase = uint16_t(fast.phase);
       return;
     }
 #endif

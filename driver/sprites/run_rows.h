@@ -13,6 +13,7 @@
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
 #include "driver/sprites/fast_store.h"
+#include "driver/sprites/stretch_avx2.h"
 #include "driver/sprites/stretch_avx512.h"
 #include "driver/sprites/stretch_sse2.h"
 #endif
@@ -154,6 +155,13 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
       at_avx512::Level::Store wide = at_avx512::Level::prepare(fast);
       at_avx512::drawRunRowsAt<F, Mirrored>(c, s, wide);
       store.phase = uint16_t(wide.phase);
+      return;
+    }
+#endif
+#if defined(VGA13_ISA_AVX2)
+    if (e.isa >= Isa::Avx2) {
+      at_avx2::drawRunRowsAt<F, Mirrored>(c, s, fast);
+      store.phase = uint16_t(fast.phase);
       return;
     }
 #endif

@@ -84,9 +84,7 @@ struct Level {
       store(low, m, lookup256(s.table, load(low, m)));
     } else if constexpr (F == Effect::Ripple) {
       if constexpr (Mirrored) {
-        uint32_t phase = s.phase;
-        for (uint32_t i = 0; i < n; ++i) putFast<F>(s.page, nullptr, phase, d - i, 0);
-        s.phase = phase;
+        putStretch<F, true>(s.page, nullptr, s.phase, d, from, n);
       } else {
         rippleRight(s, d, m, s.iota, n);
       }

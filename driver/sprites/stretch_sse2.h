@@ -27,10 +27,7 @@ struct Level {
     if constexpr (F == Effect::Plain) {
       sse2::copy<Mirrored>(page + d, from, n);
     } else {
-      const uint8_t* const table = s.table;
-      uint32_t phase = s.phase;
-      for (uint32_t i = 0; i < n; ++i) putFast<F>(page, table, phase, Mirrored ? d - i : d + i, from[i]);
-      s.phase = phase;
+      putStretch<F, Mirrored>(page, s.table, s.phase, d, from, n);
     }
   }
 };

@@ -1,0 +1,69 @@
+// The avx2 level's operations: 32-byte moves, compares and byte shuffles
+// (AVX2 with BMI1/2), from the compiler's intrinsics. Functions between
+// VGA13_AVX2_BEGIN and VGA13_AVX2_END are built for the level and run only
+// when the call's level is avx2 or above (driver/frame/isa.h).
+#pragma once
+
+#if defined(VGA13_REAL16)
+#error "the instruction-set levels belong to the host build"
+#endif
+
+#include <stdint.h>
+
+#include "driver/isa/sse2.h"
+
+#if defined(VGA13_ISA_X86) && defined(__x86_64__)
+#define VGA13_ISA_AVX2 1
+#include <immintrin.h>
+
+#if defined(__clang__)
+#define VGA13_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = function)")
+#define VGA13_AVX2_END _Pragma("clang attribute pop")
+#else
+#define VGA13_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt\")")
+#define VGA13_AVX2_END   _Pragma("GCC pop_options")
+#endif
+
+namespace vga13::drv::avx2 {
+
+VGA13_AVX2_BEGIN
+
+inline __m256i ld256(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void st256(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// A bit for every 0 byte among p[0..31], bit i for p[i].
+inline uint32_t zeroMask32(const uint8_t* p) {
+  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ld256(p), _mm256_setzero_si256())));
+}
+
+// The 32 bytes of v in reverse order.
+inline __m256i reverse32(__m256i v) {
+  const __m256i r = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                     7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, r), 0x4E);
+}
+
+// sse2::copy for k of 1..64 bytes: 32 or more as two 32-byte pieces, the
+// second overlapping the first.
+template <bool Reversed>
+inline void copy64(uint8_t* dst, const uint8_t* src, uint32_t k) {
+  if (k < 32) {
+    sse2::copy<Reversed>(dst, src, k);
+    return;
+  }
+  const __m256i a = ld256(src), b = ld256(src + k - 32);
+  if constexpr (Reversed) {
+    st256(dst - 31, reverse32(a));
+    st256(dst - k + 1, reverse32(b));
+  } else {
+    st256(dst, a);
+    st256(dst + k - 32, b);
+  }
+}
+
+VGA13_AVX2_END
+
+}  // namespace vga13::drv::avx2
+
+#endif

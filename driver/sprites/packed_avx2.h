@@ -1,0 +1,81 @@
+// PackedSprite rows at the avx2 level, plain stores: 32 pixels a step from
+// 16 bytes, the nibbles looked up in the colour table by the byte shuffle,
+// the page's own bytes kept wherever the colour is 0. Rows whose bytes would
+// pass the segment's end, a row's first pixel when it is the second of its
+// byte, and the last pixels of a row go a pixel at a time.
+#pragma once
+
+#include <stdint.h>
+
+#include "driver/frame/far.h"
+#include "driver/frame/geometry.h"
+#include "driver/isa/avx2.h"
+#include "driver/sprites/clip.h"
+#include "driver/sprites/fast_store.h"
+#include "driver/sprites/packed_row.h"
+#include "driver/sprites/sprite_record.h"
+
+#if defined(VGA13_ISA_AVX2)
+
+namespace vga13::drv {
+namespace {
+namespace at_avx2 {
+
+VGA13_AVX2_BEGIN
+
+template <bool Mirrored>
+void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const uint8_t* colors, uint16_t src,
+                uint16_t col) {
+  const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)));
+  const __m128i nibble = _mm_set1_epi8(15);
+  const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const uint8_t* const base = s.at(0);
+  uint8_t* const page = store.page;
+  const uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
+  uint16_t rowDest = c.dest;
+  for (uint16_t row = 0; row < c.rows;
+       ++row, src = uint16_t(src + rowBytes), rowDest = uint16_t(rowDest + kPageWidth)) {
+    uint32_t o = src, d = rowDest, n = c.visible;
+    // Bytes the row reads: (n + 2) / 2 at most, from o on in reading order.
+    const uint32_t span = (n + 2) / 2;
+    if (Mirrored ? o + 1 < span : o + span > 0x10000) {
+      packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), col);
+      continue;
+    }
+    uint16_t at = col;
+    if ((at & 1) != (Mirrored ? 1 : 0)) {
+      packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), 1, at);
+      o = Mirrored ? o - 1 : o + 1;
+      d += 1;
+      n -= 1;
+      at = Mirrored ? uint16_t(at - 1) : uint16_t(at + 1);
+    }
+    for (; n >= 32; n -= 32, d += 32, at = Mirrored ? uint16_t(at - 32) : uint16_t(at + 32)) {
+      __m128i bytes;
+      if constexpr (Mirrored) {
+        bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o - 15)), reverse16);
+        o -= 16;
+      } else {
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o));
+        o += 16;
+      }
+      const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+      const __m128i lo = _mm_and_si128(bytes, nibble);
+      // In page order: the high nibble first, or mirrored the low one.
+      const __m128i first = Mirrored ? _mm_unpacklo_epi8(lo, hi) : _mm_unpacklo_epi8(hi, lo);
+      const __m128i second = Mirrored ? _mm_unpackhi_epi8(lo, hi) : _mm_unpackhi_epi8(hi, lo);
+      const __m256i pix = _mm256_shuffle_epi8(table, _mm256_set_m128i(second, first));
+      const __m256i keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
+      avx2::st256(page + d, _mm256_blendv_epi8(pix, avx2::ld256(page + d), keep));
+    }
+    if (n) packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
+  }
+}
+
+VGA13_AVX2_END
+
+}  // namespace at_avx2
+}  // namespace
+}  // namespace vga13::drv
+
+#endif
