@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "bench/instruction_count.h"
 #include "host/host.h"
 
 namespace {
@@ -114,5 +115,26 @@ void BM_ShrinkPackedSprite40x200(benchmark::State& state, bool extensions) {
 }
 BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, extensions, true);
 BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, baseline, false);
+
+// Instructions the driver file executes on the emulated CPU to grab a 32x32
+// area as a RunSprite, and to shrink a 32x32 PackedSprite.
+void Real16GrabRunSprite32x32(benchmark::State& state) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  vga13::Host h(o);
+  prepare(h);
+  vga13::bench::countInstructions(state, h, [](vga13::Host& host) { host.grabRunSprite(12, 40, 4, 32); });
+}
+BENCHMARK(Real16GrabRunSprite32x32);
+
+void Real16ShrinkPackedSprite32x32(benchmark::State& state) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  vga13::Host h(o);
+  prepare(h);
+  h.grabPackedSprite(12, 40, 4, 32);
+  vga13::bench::countInstructions(state, h, [](vga13::Host& host) { host.shrinkPackedSprite(kBlock, kShrunk); });
+}
+BENCHMARK(Real16ShrinkPackedSprite32x32);
 
 }  // namespace

@@ -21,6 +21,12 @@ void Real16ClearPage(benchmark::State& s) {
 void Real16FillRect100x50(benchmark::State& s) {
   countInstructions(s, [](vga13::Host& h) { h.fillRect(10, 10, 109, 59, 4); });
 }
+void Real16FillRectFullPage(benchmark::State& s) {
+  countInstructions(s, [](vga13::Host& h) { h.fillRect(0, 0, 319, 199, 4); });
+}
+void Real16CopyPage(benchmark::State& s) {
+  countInstructions(s, [](vga13::Host& h) { h.copyPage(1, 2); });
+}
 void Real16PutPixel(benchmark::State& s) {
   countInstructions(s, [](vga13::Host& h) { h.putPixel(10, 10, 4); });
 }
@@ -73,6 +79,8 @@ BENCHMARK_CAPTURE(Real16NoOpTime, NoTimeBudget, false);
 
 BENCHMARK(Real16ClearPage);
 BENCHMARK(Real16FillRect100x50);
+BENCHMARK(Real16FillRectFullPage);
+BENCHMARK(Real16CopyPage);
 BENCHMARK(Real16PutPixel);
 BENCHMARK(Real16CopyRect100x50);
 BENCHMARK(Real16NoOp);

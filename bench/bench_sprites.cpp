@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/instruction_count.h"
 #include "host/host.h"
 
 namespace {
@@ -131,5 +132,31 @@ BENCHMARK_CAPTURE(drawSprite, MirroredPackedShadow, Encoding::Packed, Effect::Sh
 BENCHMARK_CAPTURE(drawSprite, MirroredPackedRipple, Encoding::Packed, Effect::Ripple, Place::Whole, Mirror::Yes);
 BENCHMARK_CAPTURE(drawSprite, MirroredPackedRecoloredPlain, Encoding::PackedRecolored, Effect::Plain, Place::Whole,
                   Mirror::Yes);
+
+// Instructions the driver file executes on the emulated CPU for the same
+// draws: the whole sprite, plain and through the remap, and mirrored.
+void real16Sprite(benchmark::State& state, Encoding enc, Effect effect, Mirror mirror) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  vga13::Host h(o);
+  h.setCurrentPage(0);
+  h.mem().write(kSprite.linear(), enc == Encoding::Run ? runRecord() : packedRecord());
+  uint8_t table[256];
+  for (int k = 0; k < 256; ++k) table[k] = uint8_t(k * 37 + 11);
+  h.mem().write(kTable.linear(), table);
+  h.setRemapTable(kTable);
+  h.setRemapPasses(effect == Effect::Remap ? 1 : 0);
+  h.setSpriteClip(0, 40, 0, 200);
+  vga13::bench::countInstructions(state, h, [&](vga13::Host& host) {
+    if (mirror == Mirror::Yes) host.drawSpriteMirrored(0, kSprite, 100, 80);
+    else host.drawSprite(0, kSprite, 100, 80);
+  });
+}
+BENCHMARK_CAPTURE(real16Sprite, Run, Encoding::Run, Effect::Plain, Mirror::No);
+BENCHMARK_CAPTURE(real16Sprite, RunRemap, Encoding::Run, Effect::Remap, Mirror::No);
+BENCHMARK_CAPTURE(real16Sprite, Packed, Encoding::Packed, Effect::Plain, Mirror::No);
+BENCHMARK_CAPTURE(real16Sprite, PackedRemap, Encoding::Packed, Effect::Remap, Mirror::No);
+BENCHMARK_CAPTURE(real16Sprite, MirroredRun, Encoding::Run, Effect::Plain, Mirror::Yes);
+BENCHMARK_CAPTURE(real16Sprite, MirroredPacked, Encoding::Packed, Effect::Plain, Mirror::Yes);
 
 }  // namespace

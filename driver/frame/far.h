@@ -155,20 +155,22 @@ inline FarPtr readFarPtr(const Seg<R>& s, uint16_t off) {
 template <Role R>
 inline void fillRun(const Seg<R>& s, uint16_t off, uint8_t v, uint16_t n) {
 #if defined(VGA13_REAL16)
-  // A byte to reach an even offset, then words, then a last byte: the same
-  // bytes as a byte-wise fill, in half the stores.
+  // Bytes to reach an offset that is a multiple of 4, then 32-bit stores
+  // (the file needs a 386), then the last bytes: the same bytes as a
+  // byte-wise fill, in a quarter of the stores.
   uint16_t seg = s.seg();
-  uint16_t head = uint16_t(off & 1) < n ? uint16_t(off & 1) : n;
-  uint16_t words = uint16_t((n - head) >> 1);
-  uint16_t tail = uint16_t((n - head) & 1);
-  uint16_t pair = uint16_t(v | (v << 8));
+  uint16_t lead = uint16_t(-off & 3);
+  uint16_t head = lead < n ? lead : n;
+  uint16_t quads = uint16_t((n - head) >> 2);
+  uint16_t tail = uint16_t((n - head) & 3);
+  uint32_t four = uint32_t(v) * 0x01010101u;
   asm volatile(
       "pushw %%es\n\tmovw %[seg], %%es\n\t"
       "movw %[head], %%cx\n\trep stosb\n\t"
-      "movw %[words], %%cx\n\trep stosw\n\t"
+      "movw %[quads], %%cx\n\trep stosl\n\t"
       "movw %[tail], %%cx\n\trep stosb\n\tpopw %%es"
       : "+D"(off)
-      : "a"(pair), [seg] "r"(seg), [head] "rm"(head), [words] "rm"(words), [tail] "rm"(tail)
+      : "a"(four), [seg] "r"(seg), [head] "rm"(head), [quads] "rm"(quads), [tail] "rm"(tail)
       : "cx", "memory");
 #else
   __builtin_memset(s.at(off), v, n);
@@ -223,6 +225,25 @@ inline void copyRun16(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t 
   } else {
     __builtin_memmove(dst, src, n);
   }
+#endif
+}
+
+// Copies n 32-bit words in ascending order, each read whole and then
+// written. Where source and destination lie a multiple of 16 bytes apart (two
+// segments at the same offset), overlapping copies give the same bytes as
+// copyRun8 and copyRun16.
+template <Role D, Role S>
+inline void copyRun32(const Seg<D>& d, uint16_t dOff, const Seg<S>& s, uint16_t sOff, uint16_t quads) {
+#if defined(VGA13_REAL16)
+  uint16_t dseg = d.seg(), sseg = s.seg();
+  asm volatile(
+      "pushw %%ds\n\tpushw %%es\n\tmovw %[d], %%es\n\tmovw %[s], %%ds\n\t"
+      "rep movsl\n\tpopw %%es\n\tpopw %%ds"
+      : "+D"(dOff), "+S"(sOff), "+c"(quads)
+      : [d] "r"(dseg), [s] "r"(sseg)
+      : "memory");
+#else
+  copyRun16(d, dOff, s, sOff, uint16_t(quads * 2));
 #endif
 }
 

@@ -30,7 +30,7 @@ uint32_t CopyPage(Env& e, Args a) {
   if (src == 0 || dst == 0 || src == dst) return 0;
   Source s(e, src);
   Target d(e, dst);
-  copyRun16(d, 0, s, 0, kPageBytes / 2);
+  copyRun32(d, 0, s, 0, kPageBytes / 4);
   return 0;
 }
 

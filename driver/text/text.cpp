@@ -11,12 +11,6 @@ namespace {
 
 constexpr uint8_t kCarriageReturn = 13;
 
-inline uint8_t currentFontByte(Env& e, uint16_t field) {
-  FarPtr f = font::current(e);
-  Source font(e, f.seg);
-  return font.rd8(uint16_t(f.off + field));
-}
-
 // How a glyph's bits reach the page: both colours, or one of them with the
 // other transparent.
 enum class Ink : uint8_t { Both, Foreground, Background };
@@ -51,34 +45,69 @@ void drawRows(const Source& font, uint16_t bitmap, uint16_t n, uint8_t lastMask,
   }
 }
 
-// Draws glyph `code` with its top-left pixel at (x, y) on the drawing page,
-// or nothing when it does not fit the page whole or its width is not 1..24.
-// Colour 0 leaves its pixels as they are.
-void DrawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_t bg) {
-  uint16_t pageSeg = currentEvenPage(e);
-  if (pageSeg == 0) return;  // no such page
-  FarPtr f = font::current(e);
-  Source font(e, f.seg);
-  uint16_t bitmap = uint16_t(f.off + font.rd16(uint16_t(f.off + font::kGlyphTable + 2 * code)));
-  uint16_t width = font.rd8(uint16_t(f.off + font::kWidth));
-  uint16_t height = font.rd8(uint16_t(f.off + font::kHeight));
-  if (x >= kPageWidth || uint16_t(x + width) > kPageWidth) return;
-  if (y >= kPageHeight || uint16_t(y + height) > kPageHeight) return;
-  if (uint16_t(width - 1) >= font::kMaxWidth) return;
-  if (fg == 0 && bg == 0) return;  // nothing would be stored
-  uint16_t n = font::rowBytes(width);
-  uint8_t lastMask;
-  {
-    Self self(e);
-    uint16_t maskRow = self.rd16(uint16_t(layout::kGlyphMaskTable + 2 * (width - 1)));
-    lastMask = self.rd8(uint16_t(maskRow + n - 1));
+#if defined(VGA13_REAL16)
+// Rows one byte wide in one ink, the 16-bit build's common case: ones (or
+// with Flip, zeros) among the mask's bits are found with bsf, lowest first,
+// and the pixel 7 - bit of the row gets the colour. GS holds the font's
+// segment and FS the page's; the bitmap's offset wraps within its segment.
+template <uint8_t Flip>
+inline void narrowRows(uint16_t bitmap, uint16_t dst, uint16_t height, uint8_t mask, uint8_t colour) {
+  uint32_t at = dst;
+  uint16_t ink = uint16_t(colour | (mask << 8));  // AL: the colour, AH: the mask
+  asm volatile(
+      "1:\n\t"
+      "movzbl %%gs:(%%si), %%ebx\n\t"
+      "incw %%si\n\t"
+      "xorb %[flip], %%bl\n\t"
+      "andb %%ah, %%bl\n\t"
+      "2:\n\t"
+      "bsfl %%ebx, %%ecx\n\t"
+      "jz 3f\n\t"
+      "btrl %%ecx, %%ebx\n\t"
+      "negl %%ecx\n\t"
+      "movb %%al, %%fs:7(%%edi,%%ecx)\n\t"
+      "jmp 2b\n\t"
+      "3:\n\t"
+      "addl $320, %%edi\n\t"
+      "decw %%dx\n\t"
+      "jnz 1b"
+      : "+S"(bitmap), "+D"(at), "+d"(height)
+      : "a"(ink), [flip] "i"(Flip)
+      : "bx", "cx", "memory", "cc");
+}
+#endif
+
+// What every glyph of one DrawText call shares, read once at its start: the
+// font (its header and the way to it), the drawing page, the last byte's
+// mask and the ink. The glyph bitmaps, the string and the row starts are
+// read as each glyph is drawn.
+struct GlyphSetup {
+  FarPtr font;
+  uint16_t width, height;
+  uint16_t n = 0;  // bitmap bytes a row
+  uint8_t lastMask = 0;
+  uint16_t pageSeg;  // 0: no glyph is drawn
+  uint8_t fg, bg;
+};
+
+// Draws glyph `code` with its top-left pixel at page offset dst; the caller
+// has checked that it fits the page whole. Colour 0 leaves its pixels as
+// they are.
+void drawGlyph(Env& e, const GlyphSetup& g, uint16_t code, uint16_t dst) {
+  Source font(e, g.font.seg);
+  uint16_t bitmap = uint16_t(g.font.off + font.rd16(uint16_t(g.font.off + font::kGlyphTable + 2 * code)));
+  Target page(e, g.pageSeg);
+#if defined(VGA13_REAL16)
+  if (g.n == 1 && (g.fg == 0 || g.bg == 0) && g.height != 0) {
+    if (g.fg == 0) narrowRows<0xFF>(bitmap, dst, g.height, g.lastMask, g.bg);
+    else narrowRows<0>(bitmap, dst, g.height, g.lastMask, g.fg);
+    return;
   }
-  uint16_t dst = uint16_t(rowOffset(e, y) + x);
-  Target page(e, pageSeg);
-  Target::Ptr p = page.at(dst);  // the whole glyph lies inside the page
-  if (fg == 0) drawRows<Ink::Background>(font, bitmap, n, lastMask, height, p, fg, bg);
-  else if (bg == 0) drawRows<Ink::Foreground>(font, bitmap, n, lastMask, height, p, fg, bg);
-  else drawRows<Ink::Both>(font, bitmap, n, lastMask, height, p, fg, bg);
+#endif
+  Target::Ptr p = page.at(dst);
+  if (g.fg == 0) drawRows<Ink::Background>(font, bitmap, g.n, g.lastMask, g.height, p, g.fg, g.bg);
+  else if (g.bg == 0) drawRows<Ink::Foreground>(font, bitmap, g.n, g.lastMask, g.height, p, g.fg, g.bg);
+  else drawRows<Ink::Both>(font, bitmap, g.n, g.lastMask, g.height, p, g.fg, g.bg);
 }
 
 }  // namespace
@@ -86,16 +115,33 @@ void DrawGlyph(Env& e, uint16_t code, uint16_t x, uint16_t y, uint8_t fg, uint8_
 // Bytes are taken up to the terminating 0, and at most once each: a string
 // with no 0 in the whole of its segment ends when its reading comes round to
 // its first byte again. A carriage return that takes y off the page ends the
-// call, since nothing below the page can be drawn.
+// call, since nothing below the page can be drawn. A glyph is drawn only
+// where it fits the page whole, for widths 1..24, and not when both
+// colours are 0.
 uint32_t DrawText(Env& e, Args a) {
   FarPtr text = a.far(0);
   int16_t sx = a.i(2), sy = a.i(3);
-  uint8_t fg = a.b(4), bg = a.b(5);
-  uint16_t lineHeight = currentFontByte(e, font::kHeight);
+  GlyphSetup g;
+  g.fg = a.b(4);
+  g.bg = a.b(5);
+  g.font = font::current(e);
+  {
+    Source font(e, g.font.seg);
+    g.height = font.rd8(uint16_t(g.font.off + font::kHeight));
+    g.width = font.rd8(uint16_t(g.font.off + font::kWidth));
+  }
   if (sx < 0) sx = 0;
   if (sx >= int16_t(kPageWidth)) return 0;
   if (sy < 0) sy = 0;
   if (sy >= int16_t(kPageHeight)) return 0;
+  g.pageSeg = currentEvenPage(e);
+  if (uint16_t(g.width - 1) >= font::kMaxWidth || (g.fg == 0 && g.bg == 0)) g.pageSeg = 0;
+  if (g.pageSeg != 0) {
+    g.n = font::rowBytes(g.width);
+    Self self(e);
+    uint16_t maskRow = self.rd16(uint16_t(layout::kGlyphMaskTable + 2 * (g.width - 1)));
+    g.lastMask = self.rd8(uint16_t(maskRow + g.n - 1));
+  }
   const uint16_t margin = uint16_t(sx);
   uint16_t x = margin, y = uint16_t(sy);
   uint16_t off = text.off;
@@ -108,18 +154,18 @@ uint32_t DrawText(Env& e, Args a) {
     if (b == 0) return 0;
     if (b == kCarriageReturn) {
       x = margin;
-      y = uint16_t(y + lineHeight);
+      y = uint16_t(y + g.height);
       if (y >= kPageHeight) return 0;
       continue;
     }
-    uint16_t width = currentFontByte(e, font::kWidth);
-    if (uint16_t(x + width) > kPageWidth) {
+    if (uint16_t(x + g.width) > kPageWidth) {
       x = margin;
-      y = uint16_t(y + lineHeight);
+      y = uint16_t(y + g.height);
     }
     if (y >= kPageHeight) return 0;
-    DrawGlyph(e, uint16_t(b & 0x7F), x, y, fg, bg);
-    x = uint16_t(x + width);
+    if (g.pageSeg != 0 && uint16_t(x + g.width) <= kPageWidth && uint16_t(y + g.height) <= kPageHeight)
+      drawGlyph(e, g, uint16_t(b & 0x7F), uint16_t(rowOffset(e, y) + x));
+    x = uint16_t(x + g.width);
   } while ((off = uint16_t(off + 1)) != text.off);
   return 0;
 }
