@@ -4,8 +4,7 @@
 // of one masked store, plain, through the composed table (remap), or of the
 // page's own bytes through it (shadow). The ripple's phase counts opaque
 // pixels: each pixel's sample comes from its rank among them.
-// Rows whose bytes would pass the segment's end, and a row's first pixel
-// when it is the second of its byte, go a pixel at a time.
+// Rows whose bytes would pass the segment's end go a pixel at a time.
 #pragma once
 
 #include <stdint.h>
@@ -50,11 +49,20 @@ void packedRows(const SpriteClip& c, const Source& s, Level::Store& wide, const 
       packedRow<F, Mirrored>(s, nullptr, one, colors, uint16_t(o), uint16_t(d), uint16_t(n), col);
       continue;
     }
+    // A row that starts with the second pixel of its byte starts one pixel
+    // early, that pixel masked off; at the page's first byte it goes alone.
+    uint64_t first = ~uint64_t(0);
     if ((col & 1) != (Mirrored ? 1 : 0)) {
-      packedRow<F, Mirrored>(s, nullptr, one, colors, uint16_t(o), uint16_t(d), 1, col);
-      o = Mirrored ? o - 1 : o + 1;
-      d += 1;
-      n -= 1;
+      if (d == 0) {
+        packedRow<F, Mirrored>(s, nullptr, one, colors, uint16_t(o), uint16_t(d), 1, col);
+        o = Mirrored ? o - 1 : o + 1;
+        d += 1;
+        n -= 1;
+      } else {
+        d -= 1;
+        n += 1;
+        first = ~uint64_t(1);
+      }
     }
     while (n) {
       const uint32_t step = n < 64 ? n : 64, bytes = (step + 1) / 2;
@@ -72,7 +80,8 @@ void packedRows(const SpriteClip& c, const Source& s, Level::Store& wide, const 
       // In page order: the high nibble first, or mirrored the low one.
       const Bytes idx = Mirrored ? select(odd, lo, hi) : select(odd, hi, lo);
       const Bytes k = (Bytes)_mm512_maskz_permutexvar_epi8(~uint64_t(0), (__m512i)idx, (__m512i)table);
-      const uint64_t m = _mm512_test_epi8_mask((__m512i)k, (__m512i)k) & firstBytes(step);
+      const uint64_t m = _mm512_test_epi8_mask((__m512i)k, (__m512i)k) & firstBytes(step) & first;
+      first = ~uint64_t(0);
       uint8_t* const at = page + d;
       if constexpr (F == Effect::Plain) {
         store(at, m, k);
