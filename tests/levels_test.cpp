@@ -1,5 +1,5 @@
-// Every instruction-set level draws random sprites exactly as the portable
-// level does: records of both encodings, well-formed and malformed (also
+// Every instruction-set level draws random sprites and text exactly as the
+// portable level does. Sprites: records of both encodings, well-formed and malformed (also
 // wrapping at their segment's end), every effect and pass count, mirrored
 // or not, recoloured or not, cut at every edge of the page and of random
 // clip windows, on random pages. After each draw the whole address space
@@ -131,6 +131,44 @@ TEST(Levels, RandomSpritesDrawAsThePortableLevelDoes) {
     const MachineState portable = snapshot(*hosts[0].host);
     for (size_t i = 1; i < hosts.size(); ++i)
       ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << hosts[i].cpu.name << " differs from native_portable";
+  }
+}
+
+// Text in random fonts up to 24 pixels wide (glyphs one byte wide take the
+// levels' own rows), with either colour 0 or neither, anywhere on the page:
+// near its last bytes a glyph's rows stop short of the page's end.
+TEST(Levels, RandomTextDrawsAsThePortableLevelDoes) {
+  std::vector<LevelHost> hosts = hostsAtEveryLevel();
+  std::mt19937 rng(99);
+  constexpr uint16_t kFontSeg = 0xB000, kTextSeg = 0xC000;
+  for (int k = 0; k < 2000; ++k) {
+    const uint8_t width = uint8_t(rng() % 3 ? 1 + rng() % 8 : 1 + rng() % 26), height = uint8_t(rng() % 17);
+    const unsigned rowBytes = (width + 7u) / 8u;
+    std::vector<uint8_t> font(0x104 + 128 * rowBytes * height);
+    for (unsigned c = 0; c < 128; ++c) {
+      const unsigned rel = 0x104 + c * rowBytes * height;
+      font[2 + 2 * c] = uint8_t(rel), font[3 + 2 * c] = uint8_t(rel >> 8);
+    }
+    for (size_t i = 0x104; i < font.size(); ++i) font[i] = uint8_t(rng() & rng());
+    font[0x102] = height, font[0x103] = width;
+    std::string text;
+    for (unsigned i = 0, n = 1 + rng() % 30; i < n; ++i) text += char(rng() % 8 ? 32 + rng() % 96 : 13);
+    int16_t x = int16_t(int(rng() % 360) - 20), y = int16_t(int(rng() % 240) - 20);
+    if (rng() % 4 == 0) x = int16_t(320 - width - rng() % 3), y = int16_t(200 - height);
+    const uint16_t fg = uint16_t(rng() % 3 ? rng() % 256 : 0), bg = uint16_t(rng() % 3 ? rng() % 256 : 0);
+    for (LevelHost& lh : hosts) {
+      Host& h = *lh.host;
+      if (k % 50 == 0) randomPage(h.pageBytes(0), uint64_t(k));
+      h.mem().write(linear(kFontSeg, 0), font);
+      h.mem().write(linear(kTextSeg, 0), std::vector<uint8_t>(text.begin(), text.end() + 1));
+      h.setFont({0, kFontSeg});
+      h.setCurrentPage(0);
+      h.drawText({0, kTextSeg}, x, y, fg, bg);
+    }
+    const MachineState portable = snapshot(*hosts[0].host);
+    for (size_t i = 1; i < hosts.size(); ++i)
+      ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << "text " << k << " (" << int(width) << "x" << int(height)
+                                                         << " at " << x << "," << y << "): " << hosts[i].cpu.name;
   }
 }
 

@@ -5,6 +5,10 @@
 #include "driver/frame/layout.h"
 #include "driver/frame/pages.h"
 #include "driver/text/font.h"
+#if !defined(VGA13_REAL16)
+#include "driver/text/glyph_rows_avx512.h"
+#include "driver/text/glyph_rows_sse2.h"
+#endif
 
 namespace vga13::drv {
 namespace {
@@ -105,6 +109,25 @@ void drawGlyph(Env& e, const GlyphSetup& g, uint16_t code, uint16_t dst) {
   }
 #endif
   Target::Ptr p = page.at(dst);
+#if defined(VGA13_ISA_AVX512)
+  if (g.n == 1 && e.isa >= Isa::Avx512) {
+    const uint8_t* base = font.at(0);
+    if (g.fg == 0) at_avx512::narrowGlyphRows<false, true>(base, bitmap, g.lastMask, g.height, p, g.fg, g.bg);
+    else if (g.bg == 0) at_avx512::narrowGlyphRows<true, false>(base, bitmap, g.lastMask, g.height, p, g.fg, g.bg);
+    else at_avx512::narrowGlyphRows<true, true>(base, bitmap, g.lastMask, g.height, p, g.fg, g.bg);
+    return;
+  }
+#endif
+#if defined(VGA13_ISA_X86)
+  // Every row's eight bytes inside the page.
+  if (g.n == 1 && e.isa >= Isa::Sse2 && uint32_t(dst) + uint32_t(g.height - 1) * kPageWidth + 8 <= kPageBytes) {
+    const uint8_t* base = font.at(0);
+    if (g.fg == 0) at_sse2::narrowGlyphRows<false, true>(base, bitmap, g.lastMask, g.height, p, g.fg, g.bg);
+    else if (g.bg == 0) at_sse2::narrowGlyphRows<true, false>(base, bitmap, g.lastMask, g.height, p, g.fg, g.bg);
+    else at_sse2::narrowGlyphRows<true, true>(base, bitmap, g.lastMask, g.height, p, g.fg, g.bg);
+    return;
+  }
+#endif
   if (g.fg == 0) drawRows<Ink::Background>(font, bitmap, g.n, g.lastMask, g.height, p, g.fg, g.bg);
   else if (g.bg == 0) drawRows<Ink::Foreground>(font, bitmap, g.n, g.lastMask, g.height, p, g.fg, g.bg);
   else drawRows<Ink::Both>(font, bitmap, g.n, g.lastMask, g.height, p, g.fg, g.bg);
