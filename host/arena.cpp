@@ -59,12 +59,13 @@ void Arena::release(uint32_t at) {
   used_.erase(u);
 }
 
-void Arena::checkNotReleased(uint32_t at, const std::string& what) const {
+void Arena::checkNotReleased(uint32_t at, std::string_view what) const {
   auto r = released_.upper_bound(at);
   if (r == released_.begin()) return;
   --r;
   if (at < r->first + r->second)
-    throw ArenaError(what + (what.empty() ? "" : ": ") + segOff(at) + " lies in a block that was released");
+    throw ArenaError(std::string(what) + (what.empty() ? "" : ": ") + segOff(at) +
+                     " lies in a block that was released");
 }
 
 uint32_t Arena::bytesInUse() const {

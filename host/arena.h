@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vga13 {
 
@@ -33,7 +34,7 @@ class Arena {
   // Throws ArenaError when `at` lies in a block that was released and has
   // not been handed out again since: a pointer used after its release.
   // Addresses the arena never handed out are the caller's own and pass.
-  void checkNotReleased(uint32_t at, const std::string& what) const;
+  void checkNotReleased(uint32_t at, std::string_view what) const;
 
   uint32_t from() const { return from_; }
   uint32_t to() const { return to_; }

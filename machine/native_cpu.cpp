@@ -79,8 +79,11 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   const EntryInfo& entry = kEntries[dispatch_[off]];
   uint16_t args[8] = {};
   const uint32_t first = uint32_t(regs.sp) + 4;
-  if (first + 2 * entry.words <= 0x10000) {
-    std::memcpy(args, mem_.data() + linear(regs.ss, uint16_t(first)), 2 * entry.words);
+  if (first + sizeof args <= 0x10000) {
+    // All eight words, however many the entry takes: a copy of fixed size
+    // is a pair of moves, one of the entry's size a string move whose
+    // start-up costs more than the call's own work.
+    std::memcpy(args, mem_.data() + linear(regs.ss, uint16_t(first)), sizeof args);
   } else {  // the arguments wrap at the end of the stack segment
     for (unsigned k = 0; k < entry.words; ++k) args[k] = mem_.rd16(regs.ss, uint16_t(first + 2 * k));
   }
