@@ -1,11 +1,15 @@
 // Fuzz target `differential`: one random world and a short sequence of calls
-// (world.h) on every CPU: the native one with and without vector extensions,
-// and the emulated one running the driver file strictly (an access past
+// (world.h) on every CPU: the native one at every instruction-set level this
+// CPU has, and the emulated one running the driver file strictly (an access past
 // offset FFFFh faults as on a 386). After every call the memory (apart from
 // the stack zone and the driver's per-call working values), the registers,
 // the DAC's port writes and the AllocBlock requests must be the same on all
 // of them; any difference, and any fault of the emulated CPU, is a finding.
+#include <string>
+#include <vector>
+
 #include "fuzz/world.h"
+#include "host/isa.h"
 #include "machine/unicorn_cpu.h"
 
 using namespace vga13;
@@ -20,23 +24,33 @@ namespace {
 // stays out: the driver target covers it.
 constexpr uint64_t kBudget = 200'000;
 
+// The native CPU at the best level first (the reference), down to the
+// portable level, then the emulated CPU.
 struct Cpus {
-  Rig* rigs[3];
-  static const char* name(int i) { return i == 0 ? "native" : i == 1 ? "native_baseline" : "real16"; }
+  std::vector<Rig*> rigs;
+  std::vector<std::string> names;
+  const char* name(size_t i) const { return names[i].c_str(); }
 };
 
+// Made once and never destroyed, so that the exit's leak check still finds
+// the rigs through it.
 Cpus& cpus() {
-  static Cpus c = [] {
-    Cpus out;
+  static Cpus& c = *[] {
+    auto* all = new Cpus;
+    Cpus& out = *all;
+    for (int l = int(cpuIsa()); l >= int(Isa::Portable); --l) {
+      HostOptions o;
+      o.isa = Isa(l);
+      out.rigs.push_back(new Rig(o));
+      out.names.push_back(std::string("native_") + isaName(o.isa));
+    }
     HostOptions o;
-    out.rigs[0] = new Rig(o);
-    o.extensions = false;
-    out.rigs[1] = new Rig(o);
     o.cpu = CpuKind::Real16;
     o.strict = true;
-    out.rigs[2] = new Rig(o);
-    static_cast<UnicornCpu&>(out.rigs[2]->host.cpu()).setInstructionBudget(kBudget);
-    return out;
+    out.rigs.push_back(new Rig(o));
+    out.names.push_back("real16");
+    static_cast<UnicornCpu&>(out.rigs.back()->host.cpu()).setInstructionBudget(kBudget);
+    return all;
   }();
   return c;
 }
@@ -55,18 +69,18 @@ std::vector<Range> compared(Host& host) {
           {kFree, AddressSpace::size()}};
 }
 
-[[noreturn]] void differ(const Scenario& s, const Call& c, int cpu, const char* what) {
+[[noreturn]] void differ(const Scenario& s, const Call& c, size_t cpu, const char* what) {
   describeScenario(s);
   std::fprintf(stderr, "calls:\n");
   for (const Call& each : s.calls) {
     describeCall(each);
     if (&each == &c) break;
   }
-  for (int i : {0, cpu})
+  for (size_t i : {size_t(0), cpu})
     for (const AllocRecord& a : cpus().rigs[i]->allocator.records)
-      std::fprintf(stderr, "%s: AllocBlock(%u, %u, %u) DS %04X gave %04X:%04X\n", Cpus::name(i), a.size, a.second,
+      std::fprintf(stderr, "%s: AllocBlock(%u, %u, %u) DS %04X gave %04X:%04X\n", cpus().name(i), a.size, a.second,
                    a.third, a.ds, a.got.seg, a.got.off);
-  std::fprintf(stderr, "%s differs from native\n", Cpus::name(cpu));
+  std::fprintf(stderr, "%s differs from %s\n", cpus().name(cpu), cpus().name(0));
   finding(what);
 }
 
@@ -81,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cpus& all = cpus();
   for (Rig* r : all.rigs) r->apply(s);
   for (const Call& c : s.calls) {
-    CallResult res[3];
-    for (int i = 0; i < 3; ++i) {
+    std::vector<CallResult> res(all.rigs.size());
+    for (size_t i = 0; i < all.rigs.size(); ++i) {
       Host& host = all.rigs[i]->host;
       host.callRegs() = c.regs;
       try {
@@ -91,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strstr(e.what(), "did not return within")) return 0;  // over the budget: not comparable
         describeScenario(s);
         describeCall(c);
-        std::fprintf(stderr, "%s: %s\n", Cpus::name(i), e.what());
+        std::fprintf(stderr, "%s: %s\n", all.name(i), e.what());
         finding("the CPU stopped");
       }
     }
     Host& ref = all.rigs[0]->host;
     const bool axClobbered = c.entry->kind == ResultKind::AxClobbered;
-    for (int i = 1; i < 3; ++i) {
+    for (size_t i = 1; i < all.rigs.size(); ++i) {
       Regs a = res[0].regs, b = res[i].regs;
       if (axClobbered) a.ax = b.ax = 0;
       // Of the flags only the direction flag is part of these entries'
@@ -117,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::memcmp(x + r.from, y + r.from, r.to - r.from) != 0) {
           uint32_t at = r.from;
           while (x[at] == y[at]) ++at;
-          std::fprintf(stderr, "linear %05X: native %02X, %s %02X\n", at, x[at], Cpus::name(i), y[at]);
+          std::fprintf(stderr, "linear %05X: %s %02X, %s %02X\n", at, all.name(0), x[at], all.name(i), y[at]);
           differ(s, c, i, "memory differs");
         }
       }
