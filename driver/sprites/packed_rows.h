@@ -41,7 +41,7 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
   if (e.isa >= Isa::Sse2 && makeFastStore(store, composed, fast)) {
 #if defined(VGA13_ISA_AVX512)
     if (e.isa >= Isa::Avx512) {
-      at_avx512::Level::Store wide = at_avx512::Level::prepare(fast);
+      at_avx512::Level::Store wide = at_avx512::Level::prepare<F>(fast);
       at_avx512::packedRows<F, Mirrored>(c, s, wide, colors, src, col);
       store.phase = uint16_t(wide.phase);
       return;

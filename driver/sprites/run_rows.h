@@ -152,7 +152,7 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
   if (e.isa >= Isa::Sse2 && makeFastStore(store, composed, fast)) {
 #if defined(VGA13_ISA_AVX512)
     if (e.isa >= Isa::Avx512) {
-      at_avx512::Level::Store wide = at_avx512::Level::prepare(fast);
+      at_avx512::Level::Store wide = at_avx512::Level::prepare<F>(fast);
       at_avx512::drawRunRowsAt<F, Mirrored>(c, s, wide);
       store.phase = uint16_t(wide.phase);
       return;

@@ -38,10 +38,13 @@ struct Level {
     Bytes iota;
   };
 
+  // The store for effect F: the table's registers only where F looks it up.
+  template <Effect F>
   static Store prepare(const FastStore& fast) {
     Store s;
     static_cast<FastStore&>(s) = fast;
-    for (int i = 0; i < 4; ++i) s.table[i] = load(fast.table + 64 * i, ~uint64_t(0));
+    if constexpr (F == Effect::Remap || F == Effect::Shadow)
+      for (int i = 0; i < 4; ++i) s.table[i] = load(fast.table + 64 * i, ~uint64_t(0));
     s.iota = iota();
     return s;
   }
