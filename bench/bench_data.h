@@ -20,6 +20,9 @@ constexpr int kPageWidth = 320;
 constexpr int kPageHeight = 200;
 constexpr size_t kPageBytes = 64000;
 
+// The offset of pixel (x, y) in a page.
+inline size_t pixelAt(int x, int y) { return size_t(y) * kPageWidth + size_t(x); }
+
 // --- The 32x32 sprite ----------------------------------------------------------
 
 constexpr int kSpriteSize = 32;
@@ -113,7 +116,7 @@ inline std::vector<uint8_t> spritePage(int x0, int y0, SpriteEffect effect, bool
       const int px = x0 + x, py = y0 + y;
       const uint8_t c = spritePixel(mirrored ? kSpriteSize - 1 - x : x, y);
       if (c == 0 || px < 0 || px >= kPageWidth || py < 0 || py >= kPageHeight) continue;
-      uint8_t& d = page[size_t(py * kPageWidth + px)];
+      uint8_t& d = page[pixelAt(px, py)];
       d = effect == SpriteEffect::Plain ? c : effect == SpriteEffect::Remap ? table[c] : table[d];
     }
   return page;
@@ -144,7 +147,7 @@ inline std::vector<uint8_t> textPage() {
     for (int r = 0; r < 8; ++r)
       for (int b = 0; b < 8; ++b)
         if (glyphs[size_t(kTextLine[i] & 0x7F) * 8 + size_t(r)] & (0x80 >> b))
-          page[size_t((kTextY + r) * kPageWidth + kTextX + int(i) * 8 + b)] = kTextColour;
+          page[pixelAt(kTextX + int(i) * 8 + b, kTextY + r)] = kTextColour;
   return page;
 }
 

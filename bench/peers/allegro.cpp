@@ -45,7 +45,7 @@ Bitmap newBitmap(int w, int h, uint8_t (*pixel)(int x, int y)) {
 }
 
 uint8_t zero(int, int) { return 0; }
-uint8_t background(int x, int y) { return vga13::bench::spriteBackground(size_t(y * kPageWidth + x)); }
+uint8_t background(int x, int y) { return vga13::bench::spriteBackground(vga13::bench::pixelAt(x, y)); }
 
 // Whether the bitmap holds `page`; if not, the benchmark is marked failed.
 bool check(benchmark::State& state, const Bitmap& b, const std::vector<uint8_t>& page) {
@@ -164,7 +164,7 @@ void wholePage(benchmark::State& state, Whole what) {
   draw();
   std::vector<uint8_t> expected(vga13::bench::kPageBytes, what == Whole::RectFill ? 7 : 0);
   if (what == Whole::Blit)
-    for (int y = 0; y < kPageHeight; ++y) std::memcpy(&expected[size_t(y * kPageWidth)], s->line[y], kPageWidth);
+    for (int y = 0; y < kPageHeight; ++y) std::memcpy(&expected[vga13::bench::pixelAt(0, y)], s->line[y], kPageWidth);
   if (!check(state, page, expected)) return;
   for (auto _ : state) {
     draw();

@@ -53,7 +53,7 @@ Surface newSurface(int w, int h, Pixel pixel) {
 }
 
 uint8_t zero(int, int) { return 0; }
-uint8_t background(int x, int y) { return vga13::bench::spriteBackground(size_t(y * kPageWidth + x)); }
+uint8_t background(int x, int y) { return vga13::bench::spriteBackground(vga13::bench::pixelAt(x, y)); }
 
 // Whether the surface holds `page`; if not, the benchmark is marked failed.
 bool check(benchmark::State& state, const Surface& s, const std::vector<uint8_t>& page) {
@@ -114,7 +114,7 @@ void text(benchmark::State& state) {
   const auto glyphs = vga13::bench::fontGlyphs(8);
   Surface page = newSurface(kPageWidth, kPageHeight, zero);
   Surface atlas = newSurface(128 * 8, 8, [&](int x, int y) {
-    return glyphs[size_t(x / 8 * 8 + y)] & (0x80 >> (x % 8)) ? vga13::bench::kTextColour : uint8_t(0);
+    return glyphs[size_t(x / 8) * 8 + size_t(y)] & (0x80 >> (x % 8)) ? vga13::bench::kTextColour : uint8_t(0);
   });
   // No SDL_RLEACCEL here: a blit of one glyph from an RLE atlas walks the
   // runs of the atlas's whole rows, 128 glyphs wide (60 times slower here).
@@ -150,7 +150,7 @@ void wholePage(benchmark::State& state, Whole what) {
   std::vector<uint8_t> expected(vga13::bench::kPageBytes, 7);
   if (what == Whole::Blit)
     for (int y = 0; y < kPageHeight; ++y)
-      for (int x = 0; x < kPageWidth; ++x) expected[size_t(y * kPageWidth + x)] = uint8_t(x * 13 + y);
+      for (int x = 0; x < kPageWidth; ++x) expected[vga13::bench::pixelAt(x, y)] = uint8_t(x * 13 + y);
   if (!check(state, page, expected)) return;
   for (auto _ : state) {
     draw();
