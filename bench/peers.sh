@@ -63,7 +63,7 @@ CopyRect of the whole page|BM_CopyRectFullPage|PageCopy'
 export works
 ours=$(printf '%s\n' "$works" | cut -d'|' -f2 | paste -sd'|' -)
 
-echo "Instruction-set level: ${VGA13_ISA:-the best the CPU offers (VGA13_ISA unset)}"
+echo "Instruction-set level: ${VGA13_ISA:+VGA13_ISA=}${VGA13_ISA:-the best the CPU offers (VGA13_ISA unset)}"
 missing=""
 listed=$("$bin" --benchmark_list_tests --benchmark_filter='^peers/')
 case $listed in *"/Allegro-"*) ;; *) missing="$missing, Allegro 4 (liballegro4-dev)" ;; esac
@@ -87,7 +87,11 @@ echo
       for (a = 1; a <= m; a++) for (b = a + 1; b <= m; b++) if (s[b] < s[a]) { x = s[a]; s[a] = s[b]; s[b] = x }
       return s[int((m + 1) / 2)]
     }
-    function ns(t) { return t >= 1000 ? sprintf("%.0f", t) : sprintf("%.1f", t) }
+    function ns(t,   s, out) {
+      if (t < 1000) return sprintf("%.1f", t)
+      for (s = sprintf("%.0f", t); length(s) > 3; s = substr(s, 1, length(s) - 3)) out = "," substr(s, length(s) - 2) out
+      return s out
+    }
     # peers/KEY/Library-function+variant -> Library `function` (variant)
     function shown(name,   p, variant) {
       sub(/^peers\/[^\/]*\//, "", name)
