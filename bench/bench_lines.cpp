@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "bench/instruction_count.h"
 #include "host/host.h"
 #include "machine/unicorn_cpu.h"
@@ -15,27 +16,8 @@
 namespace {
 
 using vga13::bench::countInstructions;
-
-struct Line {
-  int16_t x1, y1, x2, y2;
-};
-
-// 10,000 lines with endpoints in a field twice the page's size in each
-// direction around it (x -160..479, y -100..299), so that most are clipped
-// and about a quarter miss the page; fixed seed.
-const std::vector<Line>& randomLines() {
-  static const std::vector<Line> lines = [] {
-    std::vector<Line> v;
-    uint64_t s = 0x5EEDu;
-    auto next = [&](int lo, int hi) {
-      s = s * 6364136223846793005ull + 1442695040888963407ull;
-      return int16_t(lo + int((s >> 33) % uint64_t(hi - lo + 1)));
-    };
-    for (int i = 0; i < 10000; ++i) v.push_back({next(-160, 479), next(-100, 299), next(-160, 479), next(-100, 299)});
-    return v;
-  }();
-  return lines;
-}
+using vga13::bench::Line;
+using vga13::bench::randomLines;
 
 // The pixels the lines store, counted on a cleared page one line at a time.
 uint64_t storedPixels(vga13::Host& h) {

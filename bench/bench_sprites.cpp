@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "bench/instruction_count.h"
 #include "host/host.h"
 
@@ -17,51 +18,8 @@ enum class Effect { Plain, Remap, Shadow, Ripple };
 
 constexpr vga13::FarPointer kSprite{0x0000, 0xA000};
 constexpr vga13::FarPointer kTable{0x0000, 0xB000};
-constexpr int kSize = 32;
-
-// A figure of about 60% of the square: a disc with a notch and two holes,
-// its colours changing in short stretches along each row.
-bool opaque(int x, int y) {
-  const int dx = 2 * x - 31, dy = 2 * y - 31;
-  if (dx * dx + dy * dy > 850) return false;
-  if (y >= 9 && y < 13 && ((x >= 9 && x < 13) || (x >= 19 && x < 23))) return false;  // holes
-  if (y >= 22 && y < 25 && x >= 11 && x < 21) return false;                           // notch
-  return true;
-}
-uint8_t nibble(int x, int y) { return opaque(x, y) ? uint8_t(1 + (x / 3 + y / 4) % 15) : 0; }
-
-std::vector<uint8_t> runRecord() {
-  std::vector<uint8_t> r{0, kSize, kSize / 8, kSize};
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize;) {
-      if (opaque(x, y)) {
-        r.push_back(uint8_t(0x40 + nibble(x, y)));
-        ++x;
-        continue;
-      }
-      uint8_t n = 0;
-      while (x < kSize && !opaque(x, y)) ++n, ++x;
-      r.insert(r.end(), {0, n});
-    }
-  return r;
-}
-
-std::vector<uint8_t> packedRecord() {
-  std::vector<uint8_t> r{1, kSize, kSize / 8, kSize};
-  for (int i = 0; i < 16; ++i) r.push_back(i == 0 ? 0 : uint8_t(0x40 + i));
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; x += 2) r.push_back(uint8_t(nibble(x, y) << 4 | nibble(x + 1, y)));
-  return r;
-}
-
-// Opaque sprite pixels that land on the page with the top-left corner at (x, y).
-int64_t visibleOpaque(int x0, int y0) {
-  int64_t n = 0;
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x)
-      if (opaque(x, y) && x0 + x >= 0 && x0 + x < 320 && y0 + y >= 0 && y0 + y < 200) ++n;
-  return n;
-}
+using vga13::bench::kCornerX, vga13::bench::kCornerY, vga13::bench::kWholeX, vga13::bench::kWholeY;
+using vga13::bench::spriteCounters;
 
 enum class Place { Whole, Corner, Outside };
 
@@ -69,22 +27,34 @@ void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place plac
   vga13::Host h;
   for (unsigned p = 0; p < 2; ++p) {
     auto page = h.pageBytes(p);
-    for (size_t i = 0; i < page.size(); ++i) page[i] = uint8_t(i * 7 + 3);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = vga13::bench::spriteBackground(i);
   }
   h.setSpriteClip(0, 40, 0, 200);
-  const std::vector<uint8_t> record = enc == Encoding::Run ? runRecord() : packedRecord();
+  const std::vector<uint8_t> record =
+      enc == Encoding::Run ? vga13::bench::runSpriteRecord() : vga13::bench::packedSpriteRecord();
   h.mem().write(kSprite.linear(), record);
-  uint8_t table[256];
-  for (int k = 0; k < 256; ++k) table[k] = uint8_t(k * 37 + 11);
-  h.mem().write(kTable.linear(), table);
+  h.mem().write(kTable.linear(), vga13::bench::remapTable());
   h.setRemapTable(kTable);
   h.setSpriteColors({0x0004, kSprite.seg});  // the record's own colour table
   h.setRemapPasses(effect == Effect::Remap || effect == Effect::Shadow ? 1 : 0);
   h.setShadowMode(effect == Effect::Shadow || effect == Effect::Ripple ? 1 : 0);
 
-  const int16_t x = place == Place::Corner ? -13 : place == Place::Outside ? 400 : 100;
-  const int16_t y = place == Place::Corner ? -11 : 80;
+  const int16_t x = place == Place::Corner ? kCornerX : place == Place::Outside ? 400 : kWholeX;
+  const int16_t y = place == Place::Corner ? kCornerY : kWholeY;
   const bool mirrored = mirror == Mirror::Yes;
+  // One draw on the fresh page leaves the page that bench/bench_data.h
+  // describes and the other libraries' draws are checked against.
+  if (enc != Encoding::PackedRecolored && effect != Effect::Ripple) {
+    if (mirrored) h.drawSpriteMirrored(0, kSprite, x, y);
+    else h.drawSprite(0, kSprite, x, y);
+    using vga13::bench::SpriteEffect;
+    const SpriteEffect e = effect == Effect::Remap    ? SpriteEffect::Remap
+                           : effect == Effect::Shadow ? SpriteEffect::Shadow
+                                                      : SpriteEffect::Plain;
+    if (!vga13::bench::samePixels(h.pageBytes(0).data(), vga13::bench::kPageWidth,
+                                  vga13::bench::spritePage(x, y, e, mirrored)))
+      state.SkipWithError("the sprite's pixels differ from bench_data.h's page");
+  }
   if (enc == Encoding::PackedRecolored) {
     for (auto _ : state) {
       if (mirrored) h.drawPackedSpriteRecoloredMirrored(0, kSprite, x, y);
@@ -98,10 +68,7 @@ void drawSprite(benchmark::State& state, Encoding enc, Effect effect, Place plac
       benchmark::ClobberMemory();
     }
   }
-  const double pixels = double(visibleOpaque(x, y));
-  state.counters["opaque_px"] = pixels;
-  state.counters["px_per_ns"] =
-      benchmark::Counter(pixels * double(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
+  spriteCounters(state, x, y);
 }
 
 // The fixed cost of one call: the sprite lies right of the page.
@@ -140,16 +107,15 @@ void real16Sprite(benchmark::State& state, Encoding enc, Effect effect, Mirror m
   o.cpu = vga13::CpuKind::Real16;
   vga13::Host h(o);
   h.setCurrentPage(0);
-  h.mem().write(kSprite.linear(), enc == Encoding::Run ? runRecord() : packedRecord());
-  uint8_t table[256];
-  for (int k = 0; k < 256; ++k) table[k] = uint8_t(k * 37 + 11);
-  h.mem().write(kTable.linear(), table);
+  h.mem().write(kSprite.linear(),
+                enc == Encoding::Run ? vga13::bench::runSpriteRecord() : vga13::bench::packedSpriteRecord());
+  h.mem().write(kTable.linear(), vga13::bench::remapTable());
   h.setRemapTable(kTable);
   h.setRemapPasses(effect == Effect::Remap ? 1 : 0);
   h.setSpriteClip(0, 40, 0, 200);
   vga13::bench::countInstructions(state, h, [&](vga13::Host& host) {
-    if (mirror == Mirror::Yes) host.drawSpriteMirrored(0, kSprite, 100, 80);
-    else host.drawSprite(0, kSprite, 100, 80);
+    if (mirror == Mirror::Yes) host.drawSpriteMirrored(0, kSprite, kWholeX, kWholeY);
+    else host.drawSprite(0, kSprite, kWholeX, kWholeY);
   });
 }
 BENCHMARK_CAPTURE(real16Sprite, Run, Encoding::Run, Effect::Plain, Mirror::No);

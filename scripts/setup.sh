@@ -6,8 +6,9 @@ packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm 
   libcli11-dev libsdl2-dev libsdl2-image-dev"
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
-  # recommends it, and apt may be set to skip recommendations).
-  packages="$packages googletest libgtest-dev libbenchmark-dev dosbox xvfb xauth xdotool x11-apps imagemagick libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
+  # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
+  # a library bench/peers.sh times the same drawing in.
+  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
 fi
 missing=""
 for p in $packages; do
