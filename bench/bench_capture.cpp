@@ -53,16 +53,16 @@ void BM_CaptureMemcpyArea(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureMemcpyArea);
 
-// Off, the driver keeps to baseline x86-64: the speed on hosts without the
-// vector extensions.
-vga13::HostOptions withExtensions(bool on) {
+// The driver at the given instruction-set level: sse2 is every x86-64
+// CPU's, the speed on hosts without the wider vectors.
+vga13::HostOptions atLevel(vga13::Isa level) {
   vga13::HostOptions o;
-  o.extensions = on;
+  o.isa = level;
   return o;
 }
 
-void BM_GrabRunSprite40x200(benchmark::State& state, bool extensions) {
-  vga13::Host h(withExtensions(extensions));
+void BM_GrabRunSprite40x200(benchmark::State& state, vga13::Isa level) {
+  vga13::Host h(atLevel(level));
   prepare(h);
   for (auto _ : state) {
     benchmark::DoNotOptimize(h.grabRunSprite(0, 0, 40, 200));
@@ -70,11 +70,11 @@ void BM_GrabRunSprite40x200(benchmark::State& state, bool extensions) {
   }
   bytesProcessed(state, kAreaBytes);
 }
-BENCHMARK_CAPTURE(BM_GrabRunSprite40x200, extensions, true);
-BENCHMARK_CAPTURE(BM_GrabRunSprite40x200, baseline, false);
+BENCHMARK_CAPTURE(BM_GrabRunSprite40x200, best, vga13::kBestIsa);
+BENCHMARK_CAPTURE(BM_GrabRunSprite40x200, sse2, vga13::Isa::Sse2);
 
-void BM_GrabPackedSprite40x200(benchmark::State& state, bool extensions) {
-  vga13::Host h(withExtensions(extensions));
+void BM_GrabPackedSprite40x200(benchmark::State& state, vga13::Isa level) {
+  vga13::Host h(atLevel(level));
   prepare(h);
   for (auto _ : state) {
     benchmark::DoNotOptimize(h.grabPackedSprite(0, 0, 40, 200));
@@ -82,8 +82,8 @@ void BM_GrabPackedSprite40x200(benchmark::State& state, bool extensions) {
   }
   bytesProcessed(state, kAreaBytes);
 }
-BENCHMARK_CAPTURE(BM_GrabPackedSprite40x200, extensions, true);
-BENCHMARK_CAPTURE(BM_GrabPackedSprite40x200, baseline, false);
+BENCHMARK_CAPTURE(BM_GrabPackedSprite40x200, best, vga13::kBestIsa);
+BENCHMARK_CAPTURE(BM_GrabPackedSprite40x200, sse2, vga13::Isa::Sse2);
 
 void BM_CaptureMemcpyPackedSprite(benchmark::State& state) {
   vga13::Host h;
@@ -103,8 +103,8 @@ BENCHMARK(BM_CaptureMemcpyPackedSprite);
 
 // The packed grab of the page (sixteen colours, so every pixel keeps its
 // own) shrunk to 27 x 134.
-void BM_ShrinkPackedSprite40x200(benchmark::State& state, bool extensions) {
-  vga13::Host h(withExtensions(extensions));
+void BM_ShrinkPackedSprite40x200(benchmark::State& state, vga13::Isa level) {
+  vga13::Host h(atLevel(level));
   prepare(h);
   h.grabPackedSprite(0, 0, 40, 200);
   for (auto _ : state) {
@@ -113,8 +113,8 @@ void BM_ShrinkPackedSprite40x200(benchmark::State& state, bool extensions) {
   }
   bytesProcessed(state, kPackedBytes);
 }
-BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, extensions, true);
-BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, baseline, false);
+BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, best, vga13::kBestIsa);
+BENCHMARK_CAPTURE(BM_ShrinkPackedSprite40x200, sse2, vga13::Isa::Sse2);
 
 // Instructions the driver file executes on the emulated CPU to grab a 32x32
 // area as a RunSprite, and to shrink a 32x32 PackedSprite.

@@ -1,8 +1,8 @@
 // PackedSprite rows at the avx2 level, plain stores: 32 pixels a step from
 // 16 bytes, the nibbles looked up in the colour table by the byte shuffle,
 // the page's own bytes kept wherever the colour is 0. Rows whose bytes would
-// pass the segment's end, a row's first pixel when it is the second of its
-// byte, and the last pixels of a row go a pixel at a time.
+// pass the segment's end go a pixel at a time, and so do a row's last
+// pixels where a whole step would pass the page's or the segment's end.
 #pragma once
 
 #include <stdint.h>
@@ -29,6 +29,8 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
   const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)));
   const __m128i nibble = _mm_set1_epi8(15);
   const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                         22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   const uint8_t* const base = s.at(0);
   uint8_t* const page = store.page;
   const uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
@@ -43,14 +45,31 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       continue;
     }
     uint16_t at = col;
+    // A row that starts with the second pixel of its byte starts one pixel
+    // early with that pixel made transparent, where a whole step follows;
+    // otherwise that pixel goes alone.
+    __m256i first = _mm256_set1_epi8(-1);
     if ((at & 1) != (Mirrored ? 1 : 0)) {
-      packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), 1, at);
-      o = Mirrored ? o - 1 : o + 1;
-      d += 1;
-      n -= 1;
-      at = Mirrored ? uint16_t(at - 1) : uint16_t(at + 1);
+      if (d != 0 && (n >= 31 || (d + 31 <= kPageBytes && (Mirrored ? o >= 15 : o + 16 <= 0x10000)))) {
+        d -= 1;
+        n += 1;
+        at = Mirrored ? uint16_t(at + 1) : uint16_t(at - 1);
+        first = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+      } else {
+        packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), 1, at);
+        o = Mirrored ? o - 1 : o + 1;
+        d += 1;
+        n -= 1;
+        at = Mirrored ? uint16_t(at - 1) : uint16_t(at + 1);
+      }
     }
-    for (; n >= 32; n -= 32, d += 32, at = Mirrored ? uint16_t(at - 32) : uint16_t(at + 32)) {
+    while (n) {
+      // A last step of fewer than 32 pixels reads 16 bytes and writes 32
+      // page bytes back, those past the row as they were: only where both
+      // lie inside their segment and the page.
+      const bool part = n < 32;
+      if (part && (d + 32 > kPageBytes || (Mirrored ? o < 15 : o + 16 > 0x10000))) break;
       __m128i bytes;
       if constexpr (Mirrored) {
         bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o - 15)), reverse16);
@@ -62,11 +81,20 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
       const __m128i lo = _mm_and_si128(bytes, nibble);
       // In page order: the high nibble first, or mirrored the low one.
-      const __m128i first = Mirrored ? _mm_unpacklo_epi8(lo, hi) : _mm_unpacklo_epi8(hi, lo);
-      const __m128i second = Mirrored ? _mm_unpackhi_epi8(lo, hi) : _mm_unpackhi_epi8(hi, lo);
-      const __m256i pix = _mm256_shuffle_epi8(table, _mm256_set_m128i(second, first));
+      const __m128i low = Mirrored ? _mm_unpacklo_epi8(lo, hi) : _mm_unpacklo_epi8(hi, lo);
+      const __m128i high = Mirrored ? _mm_unpackhi_epi8(lo, hi) : _mm_unpackhi_epi8(hi, lo);
+      __m256i pix = _mm256_and_si256(_mm256_shuffle_epi8(table, _mm256_set_m128i(high, low)), first);
+      first = _mm256_set1_epi8(-1);
+      if (part) pix = _mm256_and_si256(pix, _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n)), lanes));
       const __m256i keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
       avx2::st256(page + d, _mm256_blendv_epi8(pix, avx2::ld256(page + d), keep));
+      if (part) {
+        n = 0;
+        break;
+      }
+      n -= 32;
+      d += 32;
+      at = Mirrored ? uint16_t(at - 32) : uint16_t(at + 32);
     }
     if (n) packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
   }
