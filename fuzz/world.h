@@ -8,13 +8,13 @@
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -423,64 +423,195 @@ class Builder {
 
 // --- Applying a scenario to a host -------------------------------------------
 
-// Page content styles: zeros, one colour, noise, noise with half zeros, up
-// to sixteen colours with zeros, long zero runs between stretches of noise,
-// single zeros every second to fourth pixel (the longest RunSprite codes).
-// The harness's own loop: not traced for coverage.
-__attribute__((no_sanitize("coverage"))) inline void generatePage(const PageFill& p, uint8_t* d) {
-  const uint32_t n = 64000;
-  uint64_t s = p.seed | 1;
-  auto next = [&] {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  };
-  if (p.style <= 1) {
-    std::memset(d, p.style == 0 ? 0 : uint8_t(p.seed >> 8), n);
-    return;
-  }
-  uint8_t colours[16];
-  for (uint8_t& c : colours) c = uint8_t(next());
-  uint32_t runLeft = 0;
-  bool zeros = false;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t r = next();
-    uint8_t v;
-    if (p.style == 2) {
-      v = uint8_t(r);
-    } else if (p.style == 3) {
-      v = (r & 0x100) ? uint8_t(r) : 0;
-    } else if (p.style == 4) {
-      v = (r & 0x300) ? colours[r & 15] : 0;
-    } else if (p.style == 6) {
-      v = i % (2 + p.seed % 3) == 0 ? 0 : uint8_t(r | 1);
-    } else {
-      if (runLeft == 0) {
-        zeros = !zeros;
-        runLeft = 1 + uint32_t((r >> 8) % (zeros ? 600 : 40));
-      }
-      --runLeft;
-      v = zeros ? 0 : uint8_t(r | 1);
-    }
-    d[i] = v;
-  }
+// Page contents come from a 64-bit xorshift generator, one state a byte.
+// The generator is linear over GF(2): the state a quarter page ahead is a
+// fixed linear map of the state, kept as one table of 256 values for each of
+// its bytes. generatePage runs the four quarters of a page side by side from
+// states that far apart, which gives the bytes one run through the page gives
+// in about a quarter of the time.
+VGA13_HARNESS_LOOP inline uint64_t nextPageRandom(uint64_t s) {
+  s ^= s << 13;
+  s ^= s >> 7;
+  s ^= s << 17;
+  return s;
 }
 
 constexpr uint32_t kPageBytes = 64000;
+constexpr uint32_t kQuarter = kPageBytes / 4;
 
-// A page's content as generatePage makes it, from a cache: inputs that the
-// fuzzer derives from one another mostly keep their pages.
-inline const uint8_t* pageContent(const PageFill& p) {
-  static std::map<uint64_t, std::vector<uint8_t>> cache;
-  const uint64_t key = uint64_t(p.style) << 32 | p.seed;
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    if (cache.size() >= 512) cache.clear();
-    it = cache.emplace(key, std::vector<uint8_t>(kPageBytes)).first;
-    generatePage(p, it->second.data());
+class QuarterJump {
+ public:
+  QuarterJump() {
+    uint64_t column[64];  // the images of the 64 unit vectors
+    for (unsigned b = 0; b < 64; ++b) {
+      uint64_t s = uint64_t(1) << b;
+      for (uint32_t i = 0; i < kQuarter; ++i) s = nextPageRandom(s);
+      column[b] = s;
+    }
+    for (unsigned k = 0; k < 8; ++k) {
+      table_[k][0] = 0;
+      for (unsigned v = 1; v < 256; ++v) table_[k][v] = table_[k][v & (v - 1)] ^ column[8 * k + __builtin_ctz(v)];
+    }
   }
-  return it->second.data();
+  // The state kQuarter steps after s.
+  VGA13_HARNESS_LOOP uint64_t operator()(uint64_t s) const {
+    uint64_t r = 0;
+    for (unsigned k = 0; k < 8; ++k) r ^= table_[k][(s >> 8 * k) & 255];
+    return r;
+  }
+
+ private:
+  uint64_t table_[8][256];
+};
+
+// Writes byte(r, q) for every byte of the page, r the generator's state for
+// that byte and q the quarter it lies in; s is the state before byte 0.
+template <class Byte>
+VGA13_HARNESS_LOOP inline void generateQuarters(uint64_t s, uint8_t* d, Byte& byte) {
+  static const QuarterJump jump;
+  uint64_t a = s, b = jump(a), c = jump(b), e = jump(c);
+  for (uint32_t i = 0; i < kQuarter; ++i) {
+    a = nextPageRandom(a);
+    b = nextPageRandom(b);
+    c = nextPageRandom(c);
+    e = nextPageRandom(e);
+    d[i] = byte(a, 0);
+    d[kQuarter + i] = byte(b, 1);
+    d[2 * kQuarter + i] = byte(c, 2);
+    d[3 * kQuarter + i] = byte(e, 3);
+  }
+}
+
+// Page content styles: zeros, one colour, noise, noise with half zeros, up
+// to sixteen colours with zeros, long zero runs between stretches of noise,
+// single zeros every second to fourth pixel (the longest RunSprite codes).
+// The same style and seed give the same page whatever the build.
+VGA13_HARNESS_LOOP inline void generatePage(const PageFill& p, uint8_t* d) {
+  if (p.style <= 1) {
+    std::memset(d, p.style == 0 ? 0 : uint8_t(p.seed >> 8), kPageBytes);
+    return;
+  }
+  uint64_t s = p.seed | 1;
+  uint8_t colours[16];
+  for (uint8_t& c : colours) c = uint8_t(s = nextPageRandom(s));
+  switch (p.style) {
+    case 2: {
+      struct {
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned) const { return uint8_t(r); }
+      } noise;
+      generateQuarters(s, d, noise);
+      break;
+    }
+    case 3: {
+      struct {
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned) const {
+          return uint8_t(r) & uint8_t(0 - ((r >> 8) & 1));  // (r & 0x100) ? r : 0, without a branch
+        }
+      } halfZeros;
+      generateQuarters(s, d, halfZeros);
+      break;
+    }
+    case 4: {
+      struct {
+        const uint8_t* colours;
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned) const {
+          return colours[r & 15] & uint8_t(0 - uint8_t((r & 0x300) != 0));
+        }
+      } someColours{colours};
+      generateQuarters(s, d, someColours);
+      break;
+    }
+    case 6: {  // zero at every index that `every` divides
+      struct {
+        uint32_t every, phase[4];
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned q) {
+          const uint8_t v = uint8_t(r | 1) & uint8_t(0 - uint8_t(phase[q] != 0));
+          const uint32_t next = phase[q] + 1;
+          phase[q] = next == every ? 0 : next;
+          return v;
+        }
+      } sparseZeros{2 + p.seed % 3, {}};
+      for (unsigned q = 0; q < 4; ++q) sparseZeros.phase[q] = q * kQuarter % sparseZeros.every;
+      generateQuarters(s, d, sparseZeros);
+      break;
+    }
+    default: {  // 5: runs of zeros and of noise, each as long as its first state says
+      static uint64_t states[kPageBytes];
+      struct {
+        uint64_t* states;
+        uint32_t at[4];
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned q) {
+          states[at[q]++] = r;
+          return uint8_t(r | 1);
+        }
+      } noise{states, {0, kQuarter, 2 * kQuarter, 3 * kQuarter}};
+      generateQuarters(s, d, noise);
+      bool zeros = true;
+      for (uint32_t i = 0; i < kPageBytes; zeros = !zeros) {
+        const uint32_t run = 1 + uint32_t((states[i] >> 8) % (zeros ? 600 : 40));
+        if (zeros) std::memset(d + i, 0, std::min(run, kPageBytes - i));
+        i += run;
+      }
+      break;
+    }
+  }
+}
+
+// Pages as generatePage makes them, kept: inputs that the fuzzer derives
+// from one another mostly keep their pages. Two pages for each of 256 values
+// of a hash of style and seed, the one used less recently making way for a
+// new one. The bytes are mapped from the kernel rather than allocated, so
+// that a new page neither sets off libFuzzer's leak check (which runs an
+// input again whenever it allocated more than it freed) nor adds to what the
+// leak check scans.
+class PageCache {
+ public:
+  PageCache() {
+    void* p = mmap(nullptr, size_t(kSets) * kWays * kPageBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      std::perror("page cache");
+      std::abort();
+    }
+    bytes_ = static_cast<uint8_t*>(p);
+  }
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
+
+  const uint8_t* get(const PageFill& p) {
+    const uint64_t key = uint64_t(p.style) << 32 | p.seed;
+    Slot* ways = slots_[(key * 0x9E3779B97F4A7C15u) >> 56];
+    ++clock_;
+    for (unsigned w = 0; w < kWays; ++w)
+      if (ways[w].used && ways[w].key == key) {
+        ways[w].used = clock_;
+        return ways[w].bytes;
+      }
+    Slot& slot = ways[0].used <= ways[1].used ? ways[0] : ways[1];
+    if (!slot.bytes) slot.bytes = bytes_ + size_t(next_++) * kPageBytes;
+    slot.key = key;
+    slot.used = clock_;
+    generatePage(p, slot.bytes);
+    return slot.bytes;
+  }
+
+ private:
+  static constexpr unsigned kSets = 256, kWays = 2;
+  struct Slot {
+    uint64_t key = 0;
+    uint64_t used = 0;  // 0: empty
+    uint8_t* bytes = nullptr;
+  };
+  Slot slots_[kSets][kWays];
+  uint8_t* bytes_;
+  unsigned next_ = 0;
+  uint64_t clock_ = 0;
+};
+
+// A page's content as generatePage makes it.
+inline const uint8_t* pageContent(const PageFill& p) {
+  static PageCache cache;
+  return cache.get(p);
 }
 
 // Where a page lies: 64,000 bytes from its segment, or up to FFFF:FFFF.
