@@ -401,7 +401,10 @@ class Builder {
     // build's stub and glue, before they switch to the driver's stack) three
     // words more. With an odd SP those pushes must not wrap, or a word would
     // straddle offset FFFFh, where a 386 faults whatever the callee does.
+    // Nor may the return address straddle it with an even SP: the emulated
+    // CPU's far return does not wrap, and the host refuses such a call.
     if ((r.sp & 1) && r.sp < 2 * c.entry->words + 10) r.sp = uint16_t(r.sp + 0x100);
+    if (uint16_t(r.sp - 2 * c.entry->words - 4) > 0xFFFC) r.sp = uint16_t(r.sp + 0x100);
     r.ax = in_.ConsumeIntegral<uint16_t>();
     r.bx = in_.ConsumeIntegral<uint16_t>();
     r.cx = in_.ConsumeIntegral<uint16_t>();
