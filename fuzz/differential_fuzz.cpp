@@ -93,7 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the driver target covers it.
   std::erase_if(s.calls, [](const Call& c) { return c.entry->slot == 12; });
   Cpus& all = cpus();
-  for (Rig* r : all.rigs) r->apply(s);
+  // The last input's calls were not held to what they may write: all of
+  // memory goes back.
+  for (Rig* r : all.rigs) {
+    r->forget();
+    r->apply(s);
+  }
   for (const Call& c : s.calls) {
     std::vector<CallResult> res(all.rigs.size());
     for (size_t i = 0; i < all.rigs.size(); ++i) {
@@ -119,9 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       a.flags &= kFlagDirection;
       b.flags &= kFlagDirection;
       if (!(a == b)) {
-        std::string why;
-        registersKept(res[0].regs, res[i].regs, ResultKind::None, why);
-        std::fprintf(stderr, "%s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", describeRegisters(res[0].regs, res[i].regs).c_str());
         differ(s, c, i, "registers differ");
       }
       Host& host = all.rigs[i]->host;

@@ -8,19 +8,21 @@
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "driver/frame/layout.h"
 #include "driver/sprites/sprite_record.h"
 #include "driver/text/font.h"
+#include "fuzz/memory_watch.h"
 #include "host/host.h"
 #include "host/memory_map.h"
 
@@ -42,11 +44,6 @@ constexpr uint32_t kTop = 0x10FFF0;  // FFFF:FFFF + 1
   std::fflush(stderr);
   std::abort();
 }
-
-// A linear range, `to` excluded.
-struct Range {
-  uint32_t from, to;
-};
 
 // count bytes from seg:off, the offsets wrapping within the segment.
 inline void addWrapped(std::vector<Range>& out, uint16_t seg, uint16_t off, uint32_t count) {
@@ -115,6 +112,11 @@ class Builder {
 
   Scenario build() {
     Scenario s;
+    s.pages.reserve(32);
+    s.pointers.reserve(32 + 8);
+    s.objects.reserve(8);
+    s.allocs.reserve(4);
+    s.calls.reserve(maxCalls_);
     pageTable(s);
     for (unsigned n = in_.ConsumeIntegralInRange<unsigned>(0, 8); n; --n) object(s);
     s.font = pointer(s, false);
@@ -170,6 +172,8 @@ class Builder {
     switch (in_.ConsumeIntegralInRange(0, 5)) {
       case 0: {  // RunSprite, well-formed unless the bytes below say otherwise
         uint8_t h = in_.ConsumeIntegralInRange<uint8_t>(0, 40), w = in_.ConsumeIntegralInRange<uint8_t>(0, 12);
+        // At most two bytes a pixel, and rows start below 12,000 bytes.
+        b.reserve(4 + std::min(16u * w * h, 12000u + 16u * w));
         b = {0, h, w, h};
         for (unsigned r = 0; r < h && b.size() < 12000; ++r)
           for (unsigned left = 8u * w; left;) {
@@ -189,28 +193,24 @@ class Builder {
       }
       case 1: {  // PackedSprite
         uint8_t h = in_.ConsumeIntegralInRange<uint8_t>(0, 60), w = in_.ConsumeIntegralInRange<uint8_t>(0, 16);
+        b.reserve(20 + 4u * w * h);
         b = {uint8_t(in_.ConsumeIntegralInRange(1, 255)), h, w, h};
         std::vector<uint8_t> table = in_.ConsumeBytes<uint8_t>(16);
         table.resize(16);
         b.insert(b.end(), table.begin(), table.end());
-        uint32_t seed = in_.ConsumeIntegral<uint32_t>();
-        for (unsigned i = 0; i < 4u * w * h; ++i) b.push_back(uint8_t(next(seed)));
+        appendNoise(b, 4u * w * h, in_.ConsumeIntegral<uint32_t>(), 0xFF);
         break;
       }
       case 2: {  // a font in the driver's layout, glyph offsets near the bitmaps
         uint8_t h = in_.ConsumeIntegralInRange<uint8_t>(0, 32), w = in_.ConsumeIntegralInRange<uint8_t>(0, 30);
+        const unsigned glyph = drv::font::rowBytes(w ? w : 1) * h;
+        b.reserve(drv::font::kHeaderSize + 16 * glyph);
         b.assign(drv::font::kHeaderSize, 0);
         b[drv::font::kHeight] = h;
         b[drv::font::kWidth] = w;
         uint32_t seed = in_.ConsumeIntegral<uint32_t>();
-        const unsigned glyph = drv::font::rowBytes(w ? w : 1) * h;
-        for (unsigned k = 0; k < 128; ++k) {
-          uint16_t at = uint16_t(drv::font::kHeaderSize + glyph * (next(seed) % 16));
-          if ((next(seed) & 31) == 0) at = uint16_t(next(seed));
-          b[2 + 2 * k] = uint8_t(at);
-          b[3 + 2 * k] = uint8_t(at >> 8);
-        }
-        for (unsigned i = 0; i < 16 * glyph; ++i) b.push_back(uint8_t(next(seed)));
+        glyphOffsets(b.data(), glyph, seed);
+        appendNoise(b, 16 * glyph, seed, 0xFF);
         break;
       }
       case 3: {  // a string, with carriage returns, maybe unterminated
@@ -218,11 +218,9 @@ class Builder {
         if (in_.ConsumeBool()) b.push_back(0);
         break;
       }
-      case 4: {  // a palette
-        uint32_t seed = in_.ConsumeIntegral<uint32_t>();
-        for (unsigned i = 0; i < 768; ++i) b.push_back(uint8_t(next(seed) & 0x3F));
+      case 4:  // a palette
+        appendNoise(b, 768, in_.ConsumeIntegral<uint32_t>(), 0x3F);
         break;
-      }
       default: b = in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange<size_t>(0, 300)); break;
     }
     // A few bytes of the record changed: a malformed one.
@@ -232,11 +230,30 @@ class Builder {
     s.objects.push_back(std::move(p));
   }
 
-  static uint32_t next(uint32_t& s) {
+  // The bytes of records, fonts and palettes that come from a seed: not
+  // traced for coverage, which the seed's bits would only flood.
+  VGA13_HARNESS_LOOP static uint32_t next(uint32_t& s) {
     s ^= s << 13;
     s ^= s >> 17;
     s ^= s << 5;
     return s;
+  }
+  VGA13_HARNESS_LOOP static void fillNoise(uint8_t* d, size_t count, uint32_t& seed, uint8_t mask) {
+    for (size_t i = 0; i < count; ++i) d[i] = uint8_t(next(seed)) & mask;
+  }
+  static void appendNoise(std::vector<uint8_t>& b, size_t count, uint32_t seed, uint8_t mask) {
+    const size_t at = b.size();
+    b.resize(at + count);
+    fillNoise(b.data() + at, count, seed, mask);
+  }
+  // A font's 128 glyph offsets, near its 16 bitmaps or (one in 32) anywhere.
+  VGA13_HARNESS_LOOP static void glyphOffsets(uint8_t* font, unsigned glyph, uint32_t& seed) {
+    for (unsigned k = 0; k < 128; ++k) {
+      uint16_t at = uint16_t(drv::font::kHeaderSize + glyph * (next(seed) % 16));
+      if ((next(seed) & 31) == 0) at = uint16_t(next(seed));
+      font[2 + 2 * k] = uint8_t(at);
+      font[3 + 2 * k] = uint8_t(at >> 8);
+    }
   }
 
   AllocAnswer allocAnswer() {
@@ -294,6 +311,7 @@ class Builder {
     Call c;
     c.entry = &table[in_.ConsumeIntegralInRange<size_t>(0, table.size() - 1)];
     std::vector<uint16_t>& a = c.args;
+    a.reserve(c.entry->words + 1u);
     const unsigned slot = c.entry->slot;
     switch (slot) {
       case 7:
@@ -383,7 +401,10 @@ class Builder {
     // build's stub and glue, before they switch to the driver's stack) three
     // words more. With an odd SP those pushes must not wrap, or a word would
     // straddle offset FFFFh, where a 386 faults whatever the callee does.
+    // Nor may the return address straddle it with an even SP: the emulated
+    // CPU's far return does not wrap, and the host refuses such a call.
     if ((r.sp & 1) && r.sp < 2 * c.entry->words + 10) r.sp = uint16_t(r.sp + 0x100);
+    if (uint16_t(r.sp - 2 * c.entry->words - 4) > 0xFFFC) r.sp = uint16_t(r.sp + 0x100);
     r.ax = in_.ConsumeIntegral<uint16_t>();
     r.bx = in_.ConsumeIntegral<uint16_t>();
     r.cx = in_.ConsumeIntegral<uint16_t>();
@@ -405,63 +426,201 @@ class Builder {
 
 // --- Applying a scenario to a host -------------------------------------------
 
-// Page content styles: zeros, one colour, noise, noise with half zeros, up
-// to sixteen colours with zeros, long zero runs between stretches of noise,
-// single zeros every second to fourth pixel (the longest RunSprite codes).
-// The harness's own loop: not traced for coverage.
-__attribute__((no_sanitize("coverage"))) inline void generatePage(const PageFill& p, uint8_t* d) {
-  const uint32_t n = 64000;
-  uint64_t s = p.seed | 1;
-  auto next = [&] {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return s;
-  };
-  if (p.style <= 1) {
-    std::memset(d, p.style == 0 ? 0 : uint8_t(p.seed >> 8), n);
-    return;
-  }
-  uint8_t colours[16];
-  for (uint8_t& c : colours) c = uint8_t(next());
-  uint32_t runLeft = 0;
-  bool zeros = false;
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t r = next();
-    uint8_t v;
-    if (p.style == 2) {
-      v = uint8_t(r);
-    } else if (p.style == 3) {
-      v = (r & 0x100) ? uint8_t(r) : 0;
-    } else if (p.style == 4) {
-      v = (r & 0x300) ? colours[r & 15] : 0;
-    } else if (p.style == 6) {
-      v = i % (2 + p.seed % 3) == 0 ? 0 : uint8_t(r | 1);
-    } else {
-      if (runLeft == 0) {
-        zeros = !zeros;
-        runLeft = 1 + uint32_t((r >> 8) % (zeros ? 600 : 40));
-      }
-      --runLeft;
-      v = zeros ? 0 : uint8_t(r | 1);
+// Page contents come from a 64-bit xorshift generator, one state a byte.
+// The generator is linear over GF(2): the state a quarter page ahead is a
+// fixed linear map of the state, kept as one table of 256 values for each of
+// its bytes. generatePage runs the four quarters of a page side by side from
+// states that far apart, which gives the bytes one run through the page gives
+// in about a quarter of the time.
+VGA13_HARNESS_LOOP inline uint64_t nextPageRandom(uint64_t s) {
+  s ^= s << 13;
+  s ^= s >> 7;
+  s ^= s << 17;
+  return s;
+}
+
+constexpr uint32_t kPageBytes = 64000;
+constexpr uint32_t kQuarter = kPageBytes / 4;
+
+class QuarterJump {
+ public:
+  QuarterJump() {
+    uint64_t column[64];  // the images of the 64 unit vectors
+    for (unsigned b = 0; b < 64; ++b) {
+      uint64_t s = uint64_t(1) << b;
+      for (uint32_t i = 0; i < kQuarter; ++i) s = nextPageRandom(s);
+      column[b] = s;
     }
-    d[i] = v;
+    for (unsigned k = 0; k < 8; ++k) {
+      table_[k][0] = 0;
+      for (unsigned v = 1; v < 256; ++v) table_[k][v] = table_[k][v & (v - 1)] ^ column[8 * k + __builtin_ctz(v)];
+    }
+  }
+  // The state kQuarter steps after s.
+  VGA13_HARNESS_LOOP uint64_t operator()(uint64_t s) const {
+    uint64_t r = 0;
+    for (unsigned k = 0; k < 8; ++k) r ^= table_[k][(s >> 8 * k) & 255];
+    return r;
+  }
+
+ private:
+  uint64_t table_[8][256];
+};
+
+// Writes byte(r, q) for every byte of the page, r the generator's state for
+// that byte and q the quarter it lies in; s is the state before byte 0.
+template <class Byte>
+VGA13_HARNESS_LOOP inline void generateQuarters(uint64_t s, uint8_t* d, Byte& byte) {
+  static const QuarterJump jump;
+  uint64_t a = s, b = jump(a), c = jump(b), e = jump(c);
+  for (uint32_t i = 0; i < kQuarter; ++i) {
+    a = nextPageRandom(a);
+    b = nextPageRandom(b);
+    c = nextPageRandom(c);
+    e = nextPageRandom(e);
+    d[i] = byte(a, 0);
+    d[kQuarter + i] = byte(b, 1);
+    d[2 * kQuarter + i] = byte(c, 2);
+    d[3 * kQuarter + i] = byte(e, 3);
   }
 }
 
-// A page's content as generatePage makes it, from a cache: inputs that the
-// fuzzer derives from one another mostly keep their pages.
-inline void fillPage(AddressSpace& mem, const PageFill& p) {
-  static std::map<uint64_t, std::vector<uint8_t>> cache;
-  const uint64_t key = uint64_t(p.style) << 32 | p.seed;
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    if (cache.size() >= 512) cache.clear();
-    it = cache.emplace(key, std::vector<uint8_t>(64000)).first;
-    generatePage(p, it->second.data());
+// Page content styles: zeros, one colour, noise, noise with half zeros, up
+// to sixteen colours with zeros, long zero runs between stretches of noise,
+// single zeros every second to fourth pixel (the longest RunSprite codes).
+// The same style and seed give the same page whatever the build.
+VGA13_HARNESS_LOOP inline void generatePage(const PageFill& p, uint8_t* d) {
+  if (p.style <= 1) {
+    std::memset(d, p.style == 0 ? 0 : uint8_t(p.seed >> 8), kPageBytes);
+    return;
   }
-  const uint32_t base = linear(p.seg, 0);
-  std::memcpy(mem.data() + base, it->second.data(), std::min<uint32_t>(64000, kTop - base));
+  uint64_t s = p.seed | 1;
+  uint8_t colours[16];
+  for (uint8_t& c : colours) c = uint8_t(s = nextPageRandom(s));
+  switch (p.style) {
+    case 2: {
+      struct {
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned) const { return uint8_t(r); }
+      } noise;
+      generateQuarters(s, d, noise);
+      break;
+    }
+    case 3: {
+      struct {
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned) const {
+          return uint8_t(r) & uint8_t(0 - ((r >> 8) & 1));  // (r & 0x100) ? r : 0, without a branch
+        }
+      } halfZeros;
+      generateQuarters(s, d, halfZeros);
+      break;
+    }
+    case 4: {
+      struct {
+        const uint8_t* colours;
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned) const {
+          return colours[r & 15] & uint8_t(0 - uint8_t((r & 0x300) != 0));
+        }
+      } someColours{colours};
+      generateQuarters(s, d, someColours);
+      break;
+    }
+    case 6: {  // zero at every index that `every` divides
+      struct {
+        uint32_t every, phase[4];
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned q) {
+          const uint8_t v = uint8_t(r | 1) & uint8_t(0 - uint8_t(phase[q] != 0));
+          const uint32_t next = phase[q] + 1;
+          phase[q] = next == every ? 0 : next;
+          return v;
+        }
+      } sparseZeros{2 + p.seed % 3, {}};
+      for (unsigned q = 0; q < 4; ++q) sparseZeros.phase[q] = q * kQuarter % sparseZeros.every;
+      generateQuarters(s, d, sparseZeros);
+      break;
+    }
+    default: {  // 5: runs of zeros and of noise, each as long as its first state says
+      static uint64_t states[kPageBytes];
+      struct {
+        uint64_t* states;
+        uint32_t at[4];
+        VGA13_HARNESS_LOOP uint8_t operator()(uint64_t r, unsigned q) {
+          states[at[q]++] = r;
+          return uint8_t(r | 1);
+        }
+      } noise{states, {0, kQuarter, 2 * kQuarter, 3 * kQuarter}};
+      generateQuarters(s, d, noise);
+      bool zeros = true;
+      for (uint32_t i = 0; i < kPageBytes; zeros = !zeros) {
+        const uint32_t run = 1 + uint32_t((states[i] >> 8) % (zeros ? 600 : 40));
+        if (zeros) std::memset(d + i, 0, std::min(run, kPageBytes - i));
+        i += run;
+      }
+      break;
+    }
+  }
+}
+
+// Pages as generatePage makes them, kept: inputs that the fuzzer derives
+// from one another mostly keep their pages. Two pages for each of 256 values
+// of a hash of style and seed, the one used less recently making way for a
+// new one. The bytes are mapped from the kernel rather than allocated, so
+// that a new page neither sets off libFuzzer's leak check (which runs an
+// input again whenever it allocated more than it freed) nor adds to what the
+// leak check scans.
+class PageCache {
+ public:
+  PageCache() {
+    void* p = mmap(nullptr, size_t(kSets) * kWays * kPageBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      std::perror("page cache");
+      std::abort();
+    }
+    bytes_ = static_cast<uint8_t*>(p);
+  }
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
+
+  const uint8_t* get(const PageFill& p) {
+    const uint64_t key = uint64_t(p.style) << 32 | p.seed;
+    Slot* ways = slots_[(key * 0x9E3779B97F4A7C15u) >> 56];
+    ++clock_;
+    for (unsigned w = 0; w < kWays; ++w)
+      if (ways[w].used && ways[w].key == key) {
+        ways[w].used = clock_;
+        return ways[w].bytes;
+      }
+    Slot& slot = ways[0].used <= ways[1].used ? ways[0] : ways[1];
+    if (!slot.bytes) slot.bytes = bytes_ + size_t(next_++) * kPageBytes;
+    slot.key = key;
+    slot.used = clock_;
+    generatePage(p, slot.bytes);
+    return slot.bytes;
+  }
+
+ private:
+  static constexpr unsigned kSets = 256, kWays = 2;
+  struct Slot {
+    uint64_t key = 0;
+    uint64_t used = 0;  // 0: empty
+    uint8_t* bytes = nullptr;
+  };
+  Slot slots_[kSets][kWays];
+  uint8_t* bytes_;
+  unsigned next_ = 0;
+  uint64_t clock_ = 0;
+};
+
+// A page's content as generatePage makes it.
+inline const uint8_t* pageContent(const PageFill& p) {
+  static PageCache cache;
+  return cache.get(p);
+}
+
+// Where a page lies: 64,000 bytes from its segment, or up to FFFF:FFFF.
+inline Range pageRange(uint16_t seg) {
+  const uint32_t base = linear(seg, 0);
+  return {base, std::min<uint32_t>(base + kPageBytes, kTop)};
 }
 
 // Whether size bytes at p (wrapping within its segment) touch a page.
@@ -509,38 +668,127 @@ class Allocator {
   size_t next_ = 0;
 };
 
-// A host whose memory goes back to its state after Bind for every input.
-struct Rig {
+// A host whose memory goes back to its state after Bind for every input,
+// with the scenario on top. Memory is handled in 4 KiB blocks, each known to
+// hold the state after Bind, that with one page of the scenario over it and
+// nothing else, or anything else. A block that already holds what the next
+// scenario puts there keeps it: consecutive inputs mostly share their pages.
+// What the calls change, the fuzz target reports (changed), or it cannot say
+// (forget: every block).
+class Rig {
+ public:
   explicit Rig(HostOptions o) : host(o) {
     allocator.install(host);
     auto all = host.mem().range(0, AddressSpace::size());
-    pristine.assign(all.begin(), all.end());
-  }
-  void apply(const Scenario& s) {
-    std::memcpy(host.mem().data(), pristine.data(), pristine.size());
+    pristine_.assign(all.begin(), all.end());
     // What Bind left on the host's default stack differs from CPU to CPU;
     // the scenario's calls use a stack of their own.
-    const uint32_t stack = linear(map::kStackSegment, 0);
-    host.mem().fill(stack, linear(map::kStackSegment, map::kStackTop) - stack, 0);
+    std::fill(pristine_.begin() + linear(map::kStackSegment, 0),
+              pristine_.begin() + linear(map::kStackSegment, map::kStackTop), 0);
+    for (uint32_t b = 0; b < kBlocks; ++b) pristineZero_[b] = zeroBlock(pristine_.data() + b * kBlockSize);
+    forget();
+  }
+
+  // Memory as after Bind, then the scenario's PageTable, current page, font,
+  // pages and objects, in that order. Returns the blocks it wrote; the
+  // others hold what they held before.
+  const BlockSet& apply(const Scenario& s) {
+    // What each block is to hold.
+    Content want[kBlocks];
+    std::fill(std::begin(want), std::end(want), kAfterBind);
+    auto mixed = [&](uint32_t from, uint32_t to) {
+      if (from < to)
+        for (uint32_t b = from / kBlockSize; b * kBlockSize < to; ++b) want[b] = kMixed;
+    };
+    mixed(map::kPageTable.linear(), map::kPageTable.linear() + 2 * 32);
+    mixed(map::kCurrentPage.linear(), map::kCurrentPage.linear() + 2);
+    mixed(map::kFontPointer.linear(), map::kFontPointer.linear() + 4);
+    for (const PageFill& p : s.pages) {
+      const Range r = pageRange(p.seg);
+      for (uint32_t b = r.from / kBlockSize; b * kBlockSize < r.to; ++b)
+        want[b] = want[b] == kAfterBind ? contentOf(p) : kMixed;
+    }
+    for (const Placed& o : s.objects)
+      for (const Piece& p : pieces(o)) mixed(p.at, p.at + p.count);
+
+    // Blocks that hold something else go back to the state after Bind.
+    uint8_t* mem = host.mem().data();
+    written_.reset();
+    for (uint32_t b = 0; b < kBlocks; ++b) {
+      if (want[b] == held_[b] && want[b] != kMixed) continue;
+      written_.set(b);
+      if (held_[b] == kAfterBind) continue;
+      if (pristineZero_[b]) std::memset(mem + b * kBlockSize, 0, kBlockSize);
+      else std::memcpy(mem + b * kBlockSize, pristine_.data() + b * kBlockSize, kBlockSize);
+    }
+    std::copy(std::begin(want), std::end(want), held_);
+
+    // The scenario, where it is written.
     host.dac().reset();
     allocator.reset(s);
     for (unsigned k = 0; k < 32; ++k) host.setPage(k, s.pageTable[k]);
     host.setCurrentPage(s.current);
     host.setFont(s.font);
-    for (const PageFill& p : s.pages) fillPage(host.mem(), p);
-    for (const Placed& o : s.objects) {
-      if (o.wrap) {
-        for (size_t i = 0; i < o.bytes.size() && i < 0x10000; ++i)
-          host.mem().wr8(o.seg, uint16_t(o.off + i), o.bytes[i]);
-      } else {
-        const uint32_t at = linear(o.seg, o.off);
-        host.mem().write(at, std::span(o.bytes).first(std::min<size_t>(o.bytes.size(), kTop - at)));
+    for (const PageFill& p : s.pages) {
+      const Range r = pageRange(p.seg);
+      const uint8_t* bytes = nullptr;
+      for (uint32_t b = r.from / kBlockSize; b * kBlockSize < r.to; ++b) {
+        if (!written_[b]) continue;
+        if (!bytes) bytes = pageContent(p);
+        const uint32_t from = std::max(r.from, b * kBlockSize), to = std::min(r.to, (b + 1) * kBlockSize);
+        std::memcpy(mem + from, bytes + (from - r.from), to - from);
       }
     }
+    for (const Placed& o : s.objects)
+      for (const Piece& p : pieces(o)) host.mem().write(p.at, std::span(o.bytes).subspan(p.first, p.count));
+    return written_;
   }
+
+  // The calls since apply changed memory in these blocks only.
+  void changed(std::span<const uint16_t> blocks) {
+    for (uint16_t b : blocks) held_[b] = kMixed;
+  }
+  // The calls since apply may have changed memory anywhere.
+  void forget() { std::fill(std::begin(held_), std::end(held_), kMixed); }
+
   Host host;
   Allocator allocator;
-  std::vector<uint8_t> pristine;
+
+ private:
+  // What a block holds: the state after Bind, that with one page over it
+  // (the page's segment, style and seed), or anything else.
+  using Content = uint64_t;
+  static constexpr Content kAfterBind = 0, kMixed = ~Content(0);
+  static Content contentOf(const PageFill& p) {
+    return Content(1) << 62 | uint64_t(p.seg) << 40 | uint64_t(p.style) << 32 | p.seed;
+  }
+
+  // Where an object's bytes go: count bytes from byte `first` to linear
+  // `at`, in one piece, or in two where they wrap within the segment.
+  struct Piece {
+    uint32_t at, count, first;
+  };
+  struct Pieces {
+    Piece piece[2];
+    unsigned n;
+    const Piece* begin() const { return piece; }
+    const Piece* end() const { return piece + n; }
+  };
+  static Pieces pieces(const Placed& o) {
+    if (!o.wrap) {
+      const uint32_t at = linear(o.seg, o.off);
+      return {{{at, uint32_t(std::min<size_t>(o.bytes.size(), kTop - at)), 0}}, 1};
+    }
+    const uint32_t base = linear(o.seg, 0);
+    const uint32_t count = uint32_t(std::min<size_t>(o.bytes.size(), 0x10000));
+    const uint32_t head = std::min<uint32_t>(count, 0x10000 - o.off);
+    return {{{base + o.off, head, 0}, {base, count - head, head}}, 2};
+  }
+
+  std::vector<uint8_t> pristine_;
+  BlockSet pristineZero_;
+  Content held_[kBlocks];
+  BlockSet written_;  // blocks the last apply wrote
 };
 
 // --- What a call may write ------------------------------------------------------
@@ -558,6 +806,7 @@ inline void addPage(std::vector<Range>& out, Host& host, unsigned n) {
 // grabRange).
 inline std::vector<Range> mayWrite(Host& host, const Call& c) {
   std::vector<Range> out;
+  out.reserve(8);
   const uint32_t drv = linear(host.driverSegment(), 0);
   out.push_back({drv, drv + host.imageSize() + layout::kWorkSize});
   const Regs& r = c.regs;
@@ -611,30 +860,18 @@ inline void grabRange(std::vector<Range>& out, const std::vector<AllocRecord>& a
     if (!allocs[i].got.null()) addWrapped(out, allocs[i].got.seg, allocs[i].got.off, allocs[i].size);
 }
 
-// Compares memory with `before` outside the ranges; returns the first linear
-// address that changed there, or -1.
-inline int64_t changedOutside(const uint8_t* before, const uint8_t* now, std::vector<Range> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const Range& x, const Range& y) { return x.from < y.from; });
-  uint32_t at = 0;
-  auto scan = [&](uint32_t to) -> int64_t {
-    if (to > at && std::memcmp(before + at, now + at, to - at) != 0)
-      for (uint32_t i = at; i < to; ++i)
-        if (before[i] != now[i]) return i;
-    return -1;
-  };
-  for (const Range& r : ranges) {
-    if (r.from > at)
-      if (int64_t d = scan(r.from); d >= 0) return d;
-    at = std::max(at, r.to);
-  }
-  return scan(AddressSpace::size());
-}
-
 // The registers the entry keeps: all but its result (and AX where it is
 // clobbered); the direction flag comes back clear.
-inline bool registersKept(const Regs& in, const Regs& out, ResultKind kind, std::string& why) {
+inline bool registersKept(const Regs& in, const Regs& out, ResultKind kind) {
   const bool ax = kind == ResultKind::Ax || kind == ResultKind::DxAx || kind == ResultKind::AxClobbered;
   const bool dx = kind == ResultKind::DxAx;
+  return (ax || out.ax == in.ax) && (dx || out.dx == in.dx) && out.bx == in.bx && out.cx == in.cx && out.si == in.si &&
+         out.di == in.di && out.bp == in.bp && out.sp == in.sp && out.ds == in.ds && out.es == in.es &&
+         out.ss == in.ss && !out.direction();
+}
+
+// The registers before and after a call, a line each.
+inline std::string describeRegisters(const Regs& in, const Regs& out) {
   char buf[400];
   auto line = [](const char* tag, const Regs& r, char* out, size_t n) {
     std::snprintf(out, n,
@@ -645,10 +882,7 @@ inline bool registersKept(const Regs& in, const Regs& out, ResultKind kind, std:
   };
   line("in ", in, buf, 200);
   line("out", out, buf + std::strlen(buf), 200);
-  why = buf;
-  return (ax || out.ax == in.ax) && (dx || out.dx == in.dx) && out.bx == in.bx && out.cx == in.cx && out.si == in.si &&
-         out.di == in.di && out.bp == in.bp && out.sp == in.sp && out.ds == in.ds && out.es == in.es &&
-         out.ss == in.ss && !out.direction();
+  return buf;
 }
 
 inline void describeCall(const Call& c) {
