@@ -203,5 +203,34 @@ TEST(Levels, APageOverTheRemapTableDrawsAsThePortableLevelDoes) {
   }
 }
 
+// A record that lies in the page it is drawn on is overwritten as it is
+// read; every level reads it as the portable level does.
+TEST(Levels, ARecordInThePageItDrawsOnDrawsAsThePortableLevelDoes) {
+  std::vector<LevelHost> hosts = hostsAtEveryLevel();
+  std::mt19937 rng(11);
+  for (int k = 0; k < 400; ++k) {
+    const bool run = rng() % 2;
+    const std::vector<uint8_t> record = randomRecord(rng, run);
+    const int16_t x = int16_t(rng() % 200), y = int16_t(rng() % 60);
+    const uint16_t off = uint16_t(y * 320 + x + int(rng() % 1400) - 700);
+    const uint16_t passes = uint16_t(rng() % 2), shadow = uint16_t(rng() % 2);
+    const bool mirrored = rng() % 2;
+    for (LevelHost& lh : hosts) {
+      Host& h = *lh.host;
+      randomPage(h.pageBytes(0), uint64_t(k));
+      const FarPointer sprite{off, h.page(0)};
+      for (size_t i = 0; i < record.size(); ++i) h.mem().wr8(sprite.seg, uint16_t(off + i), record[i]);
+      h.setRemapPasses(passes);
+      h.setShadowMode(shadow);
+      h.setSpriteClip(0, 40, 0, 200);
+      if (mirrored) h.drawSpriteMirrored(0, sprite, x, y);
+      else h.drawSprite(0, sprite, x, y);
+    }
+    const MachineState portable = snapshot(*hosts[0].host);
+    for (size_t i = 1; i < hosts.size(); ++i)
+      ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << "draw " << k << ": " << hosts[i].cpu.name;
+  }
+}
+
 }  // namespace
 }  // namespace vga13::test

@@ -32,12 +32,14 @@ struct FastStore {
 };
 
 // Fills fast from store, composing the table into composed when it takes
-// more than one pass. Returns false where the page overlaps the RemapTable:
-// a draw there changes the table as it goes, which only the portable pixel
-// store follows.
-inline bool makeFastStore(const PixelStore& store, uint8_t (&composed)[256], FastStore& fast) {
+// more than one pass. Returns false where the page overlaps the RemapTable
+// or the sprite's segment (record, at its segment's first byte): a draw
+// there changes the table or the record as it goes, which only the
+// portable level, reading every byte when it uses it, follows.
+inline bool makeFastStore(const PixelStore& store, const uint8_t* record, uint8_t (&composed)[256], FastStore& fast) {
   const uint8_t* t = store.table;
   if (store.page < t + 256 && t < store.page + kPageBytes) return false;
+  if (store.page < record + 0x10000 && record < store.page + kPageBytes) return false;
   fast.page = store.page;
   fast.phase = store.phase;
   fast.table = t;

@@ -149,7 +149,7 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
 #if defined(VGA13_ISA_X86)
   uint8_t composed[256];
   FastStore fast;
-  if (e.isa >= Isa::Sse2 && makeFastStore(store, composed, fast)) {
+  if (e.isa >= Isa::Sse2 && makeFastStore(store, s.at(0), composed, fast)) {
 #if defined(VGA13_ISA_AVX512)
     if (e.isa >= Isa::Avx512) {
       at_avx512::Level::Store wide = at_avx512::Level::prepare<F>(fast);
