@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "driver/frame/layout.h"
 #include "driver/frame/slots.h"
@@ -23,11 +22,16 @@ std::vector<uint8_t> readFile(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) throw DriverError(path + ": is a folder, not a driver file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw DriverError("cannot open driver file '" + path + "'");
+  // In blocks, not a byte at a time through a stream iterator.
+  std::vector<uint8_t> bytes;
   try {
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    char block[16384];
+    while (std::streamsize n = in.rdbuf()->sgetn(block, sizeof block))
+      bytes.insert(bytes.end(), block, block + n);
   } catch (const std::ios_base::failure&) {  // the stream's read error
     throw DriverError("cannot read driver file '" + path + "'");
   }
+  return bytes;
 }
 
 }  // namespace
