@@ -7,6 +7,10 @@
 # An input that runs longer than VGA13_FUZZ_TIMEOUT seconds of wall time
 # (default 25) is a finding; raise it for long runs at a low priority on a
 # busy machine, where the wall time of an input stretches with the load.
+# With VGA13_FUZZ_CORPUS=DIR, a target's corpus is DIR/TARGET instead of a
+# temporary copy: the seeds are read from the repository, new inputs are kept
+# there, and the next run goes on from them, so a long campaign can span
+# several runs.
 # Usage: scripts/fuzz.sh [TARGET|all] [SECONDS] [RUNS]   (default: all, 10 s each)
 # Targets: mz psf bdf script driver differential
 set -eu
@@ -15,6 +19,11 @@ target=${1:-all}
 seconds=${2:-10}
 runs=${3:--1}
 timeout=${VGA13_FUZZ_TIMEOUT:-25}
+keep=""
+if [ -n "${VGA13_FUZZ_CORPUS:-}" ]; then
+  mkdir -p "$VGA13_FUZZ_CORPUS"
+  keep=$(cd "$VGA13_FUZZ_CORPUS" && pwd)
+fi
 all="mz psf bdf script driver differential"
 if [ "$target" = all ]; then targets=$all; else targets=$target; fi
 for t in $targets; do
@@ -32,15 +41,23 @@ for t in $targets; do names="$names fuzz_$t"; done
 # shellcheck disable=SC2086
 ninja -C "$build" $names
 
-# New inputs go to a temporary copy of the corpus, never into the repository;
-# findings to a folder of their own that is kept.
+# New inputs go to a temporary copy of the corpus (or to the kept one), never
+# into the repository; findings to a folder of their own that is kept.
 work=$(mktemp -d "${TMPDIR:-/tmp}/vga13-fuzz.XXXXXX")
 findings="$build/findings"
 mkdir -p "$findings"
 status=0
 for t in $targets; do
-  mkdir -p "$work/$t"
-  cp -r "$root/fuzz/corpus/$t/." "$work/$t/"
+  if [ -n "$keep" ]; then
+    corpus="$keep/$t"
+    seeds="$root/fuzz/corpus/$t"
+    mkdir -p "$corpus"
+  else
+    corpus="$work/$t"
+    seeds=""
+    mkdir -p "$corpus"
+    cp -r "$root/fuzz/corpus/$t/." "$corpus/"
+  fi
   extra=""
   if [ -f "$root/fuzz/$t.dict" ]; then extra="-dict=$root/fuzz/$t.dict"; fi
   # The emulator grows its translation cache as it goes; a leak check after
@@ -55,10 +72,11 @@ for t in $targets; do
   if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
         ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1" \
         "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout="$timeout" \
-        -print_final_stats=1 -artifact_prefix="$findings/$t-" "$work/$t" >"$log" 2>&1); then
+        -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1); then
     done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     echo "fuzz $t: ok, $done runs in at most ${seconds} s ($rate a second)"
+    if [ -n "$keep" ]; then echo "fuzz $t: corpus of $(find "$corpus" -type f | wc -l) inputs kept in $corpus"; fi
   else
     status=1
     grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
