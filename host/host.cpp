@@ -26,8 +26,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   try {
     char block[16384];
-    while (std::streamsize n = in.rdbuf()->sgetn(block, sizeof block))
-      bytes.insert(bytes.end(), block, block + n);
+    while (std::streamsize n = in.rdbuf()->sgetn(block, sizeof block)) bytes.insert(bytes.end(), block, block + n);
   } catch (const std::ios_base::failure&) {  // the stream's read error
     throw DriverError("cannot read driver file '" + path + "'");
   }
