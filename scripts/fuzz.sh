@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs one target or all
 # of them for SECONDS each on their corpus in fuzz/corpus. Fails on the first
 # finding and prints the path of the input that caused it. With RUNS, a
-# target also stops after that many executions.
+# target also stops after that many executions. A run stopped by Ctrl-C is
+# reported as interrupted, with the executions it made, and ends the script.
 # An input that runs longer than VGA13_FUZZ_TIMEOUT seconds of wall time
 # (default 25) is a finding; raise it for long runs at a low priority on a
 # busy machine, where the wall time of an input stretches with the load.
@@ -69,14 +70,21 @@ for t in $targets; do
   # Freed memory stays with the sanitizer's allocator: giving it back to the
   # system now and then stalls a run on a busy virtual machine for longer
   # than the timeout.
-  if (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-        ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1" \
-        "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout="$timeout" \
-        -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1); then
-    done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  rc=0
+  (cd "$work" && TMPDIR="$work" LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+      ASAN_OPTIONS="allocator_release_to_os_interval_ms=-1" \
+      "$build/fuzz_$t" ${extra:+"$extra"} -max_total_time="$seconds" -runs="$runs" -timeout="$timeout" \
+      -print_final_stats=1 -artifact_prefix="$findings/$t-" "$corpus" ${seeds:+"$seeds"} >"$log" 2>&1) || rc=$?
+  done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  if [ "$rc" -eq 0 ]; then
     echo "fuzz $t: ok, $done runs in at most ${seconds} s ($rate a second)"
-    if [ -n "$keep" ]; then echo "fuzz $t: corpus of $(find "$corpus" -type f | wc -l) inputs kept in $corpus"; fi
+  elif [ "$rc" -eq 72 ]; then
+    # libFuzzer's exit code when stopped by a signal (Ctrl-C): no finding,
+    # but the run is incomplete, and the remaining targets are skipped.
+    status=1
+    cp "$log" "$findings/$t.log"
+    echo "fuzz $t: interrupted after ${done:-0} runs ($rate a second), no finding; log: $findings/$t.log" >&2
   else
     status=1
     grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
@@ -84,6 +92,8 @@ for t in $targets; do
     cp "$log" "$findings/$t.log"
     echo "fuzz $t: FINDING, input: ${crash:-(none written)}, log: $findings/$t.log" >&2
   fi
+  if [ -n "$keep" ]; then echo "fuzz $t: corpus of $(find "$corpus" -type f | wc -l) inputs kept in $corpus"; fi
+  if [ "$rc" -eq 72 ]; then break; fi
 done
 rm -rf "$work"
 exit $status
