@@ -79,18 +79,18 @@ for t in $targets; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   if [ "$rc" -eq 0 ]; then
     echo "fuzz $t: ok, $done runs in at most ${seconds} s ($rate a second)"
-  elif [ "$rc" -eq 72 ]; then
-    # libFuzzer's exit code when stopped by a signal (Ctrl-C): no finding,
-    # but the run is incomplete, and the remaining targets are skipped.
-    status=1
-    cp "$log" "$findings/$t.log"
-    echo "fuzz $t: interrupted after ${done:-0} runs ($rate a second), no finding; log: $findings/$t.log" >&2
   else
     status=1
-    grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
-    crash=$(sed -n "s/.*Test unit written to \(.*\)$/\1/p" "$log" | tail -n 1)
     cp "$log" "$findings/$t.log"
-    echo "fuzz $t: FINDING, input: ${crash:-(none written)}, log: $findings/$t.log" >&2
+    if [ "$rc" -eq 72 ]; then
+      # libFuzzer's exit code when stopped by a signal (Ctrl-C): no finding,
+      # but the run is incomplete, and the remaining targets are skipped.
+      echo "fuzz $t: interrupted after ${done:-0} runs ($rate a second), no finding; log: $findings/$t.log" >&2
+    else
+      grep -E "FINDING|ERROR|runtime error|SUMMARY" "$log" | head -n 5 >&2 || true
+      crash=$(sed -n "s/.*Test unit written to \(.*\)$/\1/p" "$log" | tail -n 1)
+      echo "fuzz $t: FINDING, input: ${crash:-(none written)}, log: $findings/$t.log" >&2
+    fi
   fi
   if [ -n "$keep" ]; then echo "fuzz $t: corpus of $(find "$corpus" -type f | wc -l) inputs kept in $corpus"; fi
   if [ "$rc" -eq 72 ]; then break; fi
