@@ -88,6 +88,10 @@ int runCommand(int argc, char** argv) {
     std::string path;
     const CLI::App& about = chosen(app, path);
     return usageError(about, path, e.what());
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "vga13: out of memory\n";
+    return vga13::status::kNoMemory;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "vga13: " << e.what() << "\n";
@@ -101,6 +105,9 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     status = runCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("vga13: out of memory\n", stderr);
+    return vga13::status::kNoMemory;
   } catch (const std::exception& e) {  // while the commands were being set up
     std::fprintf(stderr, "vga13: %s\n", e.what());
     return vga13::status::kSoftware;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "host/host.h"
 #include "machine/mz.h"
@@ -15,6 +16,7 @@
 namespace vga13 {
 
 int exitStatusOf(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return status::kNoMemory;
   if (dynamic_cast<const UsageError*>(&e)) return status::kUsage;
   if (dynamic_cast<const MissingInput*>(&e)) return status::kNoInput;
   if (dynamic_cast<const Unavailable*>(&e)) return status::kUnavailable;

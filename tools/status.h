@@ -8,6 +8,8 @@
 //       palette, sprite, driver file)
 //   66  an input file is missing or cannot be read
 //   69  something the command needs is not there (a window to open)
+//   70  an internal error of vga13 itself
+//   71  out of memory: the work needed more memory than there was
 //   73  an output file cannot be created
 //   74  an output file could not be written in full (e.g. a full disk)
 #pragma once
@@ -26,6 +28,7 @@ constexpr int kDataErr = 65;
 constexpr int kNoInput = 66;
 constexpr int kUnavailable = 69;
 constexpr int kSoftware = 70;
+constexpr int kNoMemory = 71;
 constexpr int kCantCreate = 73;
 constexpr int kIoErr = 74;
 }  // namespace status
