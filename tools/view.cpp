@@ -403,8 +403,9 @@ class Viewer {
 
   bool pageExists(unsigned n) const { return picture_ && picture_->has(n); }
 
-  // "vga13 view: SCRIPT, page N, x2 — drawn in 12 ms", "... — running…",
-  // or the last run's error.
+  // "vga13 view: SCRIPT, page N, x2 - drawn in 12 ms", "... - running...",
+  // or the last run's error. In ASCII: Xlib's conversion of a title beyond
+  // ASCII keeps locale tables that nothing frees, which leak checkers report.
   std::string title() const {
     if (!error_.empty() && !running()) return "vga13 view: " + error_;
     std::string t = "vga13 view: " + args_.script + ", page " + std::to_string(shownPage_);
@@ -412,8 +413,8 @@ class Viewer {
     else if (!pageExists(shownPage_)) t += " (PageTable word is 0: no such page)";
     t += ", x" + std::to_string(args_.scale);
     if (aspect_) t += ", 4:3";
-    if (running()) t += " \u2014 running\u2026";
-    else t += " \u2014 drawn in " + duration(seconds_);
+    if (running()) t += " - running...";
+    else t += " - drawn in " + duration(seconds_);
     return t;
   }
   void retitle() {
