@@ -191,7 +191,11 @@ class ScriptWorker {
     for (;;) {
       std::unique_lock lock(s.mutex);
       s.wake.wait(lock, [&] { return s.quit || s.requested != ran; });
-      if (s.quit) break;
+      if (s.quit) {
+        s.exited = true;  // under the lock, as stop() reads it
+        s.wake.notify_all();
+        return;
+      }
       const unsigned run = s.requested;
       std::unique_ptr<Host> host = std::move(s.firstHost);
       std::string text = std::exchange(s.firstText, {});
@@ -201,8 +205,6 @@ class ScriptWorker {
       ran = run;
       if (outcome && s.requested == run) s.done = std::move(outcome);
     }
-    s.exited = true;
-    s.wake.notify_all();
   }
 
   // One run; nothing when it was abandoned.
