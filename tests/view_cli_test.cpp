@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/entry_table.h"
 #include "host/host.h"
 #include "tests/run_cli.h"
 #include "tests/temp_dir.h"
@@ -261,6 +263,23 @@ TEST(View, AChangeOrACloseAbandonsALongRun) {
   EXPECT_TRUE(shotIs(secondShot)) << "a picture of an unfinished run was written";
   const std::vector<uint8_t> err = dir.read("err.txt");
   EXPECT_EQ(std::string(err.begin(), err.end()), "");
+}
+
+// A quit while the script is inside one line that runs for seconds (a call
+// of code that loops until the emulated CPU's time limit stops it) ends
+// the viewer at once: the worker is not waited for.
+TEST(View, AQuitDoesNotWaitForALongLine) {
+  HostOptions real16;
+  real16.cpu = CpuKind::Real16;
+  const FarPointer fillRect = Host(real16).driverSlot(findEntry("FillRect")->slot);
+  test::TempDir dir;
+  char poke[48];  // jmp $ at its first instruction
+  std::snprintf(poke, sizeof poke, "poke 0x%04X:0x%04X 0xEB 0xFE\n", fillRect.seg, fillRect.off);
+  dir.write("loop.v13", std::string(poke) + "call FillRect 0 0 1 1 1\n");
+  Background viewer(dir, "--cpu real16 loop.v13");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  viewer.signal(SIGTERM);
+  EXPECT_EQ(viewer.waitFor(std::chrono::seconds(2)), 0) << "the viewer waited for the line to end";
 }
 
 }  // namespace
