@@ -8,13 +8,16 @@
 //   bounce [--frames N] [--headless] [--scale S] [--cpu native|real16]
 //
 // --headless renders without a window and prints the mean frame time;
-// --frames N stops after N frames (with or without a window).
+// --frames N (1 or more) stops after N frames (with or without a window).
+// A value that is not a whole number in range is a usage error (64).
 #include <SDL.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,28 +65,73 @@ struct Options {
   vga13::CpuKind cpu = vga13::CpuKind::Native;
 };
 
-bool parse(int argc, char** argv, Options& o) {
+// A whole decimal number from lo to hi, nothing before or after it.
+bool number(const char* text, long lo, long hi, long& value) {
+  const char* end = text + std::strlen(text);
+  long v = 0;
+  const auto [at, ec] = std::from_chars(text, end, v);
+  if (ec != std::errc() || at != end || v < lo || v > hi) return false;
+  value = v;
+  return true;
+}
+
+// Reads the options; on a bad one, says what is wrong in `why`.
+bool parse(int argc, char** argv, Options& o, std::string& why) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool more = i + 1 < argc;
-    if (a == "--frames" && more) o.frames = std::strtol(argv[++i], nullptr, 10);
-    else if (a == "--headless") o.headless = true;
-    else if (a == "--scale" && more) o.scale = unsigned(std::strtoul(argv[++i], nullptr, 10));
-    else if (a == "--cpu" && more && std::string(argv[i + 1]) == "real16") o.cpu = vga13::CpuKind::Real16, ++i;
-    else if (a == "--cpu" && more && std::string(argv[i + 1]) == "native") ++i;
-    else return false;
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--headless") {
+      o.headless = true;
+      continue;
+    }
+    if (a != "--frames" && a != "--scale" && a != "--cpu") {
+      why = "unknown option '" + a + "'";
+      return false;
+    }
+    if (!value) {
+      why = a + " needs a value";
+      return false;
+    }
+    ++i;
+    long n = 0;
+    if (a == "--frames") {
+      if (!number(value, 1, std::numeric_limits<long>::max(), n)) {
+        why = "--frames: '" + std::string(value) + "' is not a number of frames (1 or more)";
+        return false;
+      }
+      o.frames = n;
+    } else if (a == "--scale") {
+      if (!number(value, 1, long(vga13::kMaxFrameScale), n)) {
+        why = "--scale: '" + std::string(value) + "' is not 1.." + std::to_string(vga13::kMaxFrameScale);
+        return false;
+      }
+      o.scale = unsigned(n);
+    } else if (std::string(value) == "real16") {
+      o.cpu = vga13::CpuKind::Real16;
+    } else if (std::string(value) == "native") {
+      o.cpu = vga13::CpuKind::Native;
+    } else {
+      why = "--cpu: '" + std::string(value) + "' is not native or real16";
+      return false;
+    }
   }
-  return o.scale >= 1 && o.scale <= vga13::kMaxFrameScale && (!o.headless || o.frames > 0);
+  if (o.headless && o.frames < 0) {
+    why = "--headless needs --frames N";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options opt;
-  if (!parse(argc, argv, opt)) {
+  if (std::string why; !parse(argc, argv, opt, why)) {
     std::fprintf(stderr,
+                 "bounce: %s\n"
                  "usage: bounce [--frames N] [--headless] [--scale 1..16] [--cpu native|real16]\n"
-                 "       (--headless needs --frames N)\n");
+                 "       (N: 1 or more; --headless needs --frames N)\n",
+                 why.c_str());
     return 64;
   }
   try {

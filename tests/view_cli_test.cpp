@@ -2,13 +2,22 @@
 // that shows nothing, and --screenshot reads its pixels back, so what the
 // window holds is checked exactly. tests/view_test.sh checks a real window.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/entry_table.h"
 #include "host/host.h"
 #include "tests/run_cli.h"
 #include "tests/temp_dir.h"
@@ -103,21 +112,174 @@ TEST(View, RefusesWhatItCannotShow) {
   };
   const Case cases[] = {
       {kDummy, "missing.v13", 66, "vga13: cannot read 'missing.v13' (No such file or directory)\n"},
-      {kDummy, "folder", 65, "vga13: folder: is a folder, not a script\n"},
+      {kDummy, "folder", 65, "vga13: 'folder': is a folder, not a script\n"},
       {kDummy, "--scale 0 pic.v13", 64, "vga13 view: --scale: Value 0 not in range 1 to 16\n"},
       {kDummy, "--page 32 pic.v13", 64, "vga13 view: --page: Value 32 not in range 0 to 31\n"},
+      // Without --frames the viewer runs until closed; 0 is no count.
+      {kDummy, "--frames 0 pic.v13", 64, "vga13 view: --frames: Value 0 not in range 1 to 4294967295\n"},
+      {kDummy, "--screenshot pic.v13 pic.v13", 64, "vga13 view: 'pic.v13' is both the script and --screenshot\n"},
       {kDummy, "--driver missing.drv pic.v13", 66, "vga13: cannot read 'missing.drv'"},
       // No display: SDL cannot open a window.
       {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11", "pic.v13", 69,
        "vga13: cannot open a window: no video device (SDL: "},
+      // Set but empty names no driver: SDL's fallback that shows nothing
+      // is no window.
+      {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=", "--frames 1 pic.v13", 69,
+       "vga13: cannot open a window: no display (SDL found only its '"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const Outcome o = runView(dir, c.env, c.args);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.err.substr(0, std::string(c.says).size()), c.says) << o.err;
+    // SDL's video back ends may print their own lines first.
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
   }
+}
+
+// --screenshot replaces only a regular file, and that only when the PNG is
+// written whole; a symbolic link stays and the file it names is replaced.
+TEST(View, TheScreenshotIsWrittenAsEveryOutputIs) {
+  test::TempDir dir;
+  dir.write("pic.v13", kScript);
+  dir.write("kept.png", "earlier");
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("kept.png", dir / "link.png");
+  struct Case {
+    const char* target;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"folder", 73, "vga13: cannot write 'folder' (it is a folder)\n"},
+      {"fifo", 73, "vga13: cannot write 'fifo' (it is a FIFO, not a regular file)\n"},
+      {"link.png", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const Outcome o = runView(dir, kDummy, std::string("--frames 1 --scale 1 --screenshot ") + c.target + " pic.v13");
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.says);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+  ASSERT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+  const RgbImage shot = readPngAsRgb((dir / "kept.png").string());
+  EXPECT_TRUE(shot.pixels == expectedRgb(kScript, 0, {PixelFormat::Rgba, 1}));
+  EXPECT_EQ(std::filesystem::directory_iterator(dir / "folder"), std::filesystem::directory_iterator());
+}
+
+// `vga13 view ARGS` under the dummy driver, in the background, in the folder.
+class Background {
+ public:
+  Background(const test::TempDir& dir, const std::string& args) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string command = "cd '" + dir.path().string() +
+                                  "' && SDL_VIDEODRIVER=dummy exec '" VGA13_CLI "' view " + args +
+                                  " >out.txt 2>err.txt";
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Background() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void signal(int sig) const { ::kill(pid_, sig); }
+  // Waits up to `limit` for the process to end: its exit status, or -1
+  // when it is still running or ended by a signal.
+  int waitFor(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int raw = 0;
+      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      }
+      if (std::chrono::steady_clock::now() >= until) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// Waits up to `limit` for the condition.
+template <typename F>
+bool within(std::chrono::milliseconds limit, F condition) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The script runs on a thread of its own: a run that takes many seconds on
+// the emulated CPU is abandoned when the script changes (the new picture
+// comes long before the old run could have ended), the only pictures
+// written are those of finished runs, and a request to close during a run
+// (SIGTERM, which SDL turns into the quit a closed window sends) ends the
+// viewer at once with status 0.
+TEST(View, AChangeOrACloseAbandonsALongRun) {
+  test::TempDir dir;
+  std::string slow;  // about 10 s on the emulated CPU
+  for (int i = 0; i < 4000; ++i) slow += "call FillRect 0 0 319 199 " + std::to_string(1 + i % 200) + "\n";
+  const std::string first = "call FillRect 0 0 319 199 4\n", second = "call FillRect 0 0 319 199 9\n";
+  const std::vector<uint8_t> firstShot = expectedRgb(first, 0, {PixelFormat::Rgba, 1});
+  const std::vector<uint8_t> secondShot = expectedRgb(second, 0, {PixelFormat::Rgba, 1});
+  // As an editor saves: a new file renamed over the script.
+  auto save = [&](const std::string& text) {
+    dir.write("edit.tmp", text);
+    std::filesystem::rename(dir / "edit.tmp", dir / "view.v13");
+  };
+  auto shotIs = [&](const std::vector<uint8_t>& want) {
+    try {
+      return readPngAsRgb((dir / "shot.png").string()).pixels == want;
+    } catch (const std::exception&) {
+      return false;  // not there yet
+    }
+  };
+  dir.write("view.v13", first);
+  Background viewer(dir, "--cpu real16 --scale 1 --screenshot shot.png view.v13");
+  ASSERT_TRUE(within(std::chrono::seconds(10), [&] { return shotIs(firstShot); })) << "the first run was not shown";
+
+  save(slow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the long run has begun
+  save(second);
+  EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return shotIs(secondShot); }))
+      << "the change did not abandon the long run";
+
+  save(slow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  viewer.signal(SIGTERM);
+  EXPECT_EQ(viewer.waitFor(std::chrono::seconds(2)), 0) << "the viewer did not end during the run";
+  EXPECT_TRUE(shotIs(secondShot)) << "a picture of an unfinished run was written";
+  const std::vector<uint8_t> err = dir.read("err.txt");
+  EXPECT_EQ(std::string(err.begin(), err.end()), "");
+}
+
+// A quit while the script is inside one line that runs for seconds (a call
+// of code that loops until the emulated CPU's time limit stops it) ends
+// the viewer at once: the worker is not waited for.
+TEST(View, AQuitDoesNotWaitForALongLine) {
+  HostOptions real16;
+  real16.cpu = CpuKind::Real16;
+  const FarPointer fillRect = Host(real16).driverSlot(findEntry("FillRect")->slot);
+  test::TempDir dir;
+  char poke[48];  // jmp $ at its first instruction
+  std::snprintf(poke, sizeof poke, "poke 0x%04X:0x%04X 0xEB 0xFE\n", fillRect.seg, fillRect.off);
+  dir.write("loop.v13", std::string(poke) + "call FillRect 0 0 1 1 1\n");
+  Background viewer(dir, "--cpu real16 loop.v13");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  viewer.signal(SIGTERM);
+  EXPECT_EQ(viewer.waitFor(std::chrono::seconds(2)), 0) << "the viewer waited for the line to end";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 # writes as PNG for the same script, doubled; follow the script when it is
 # replaced on disk; keep the last picture and name SCRIPT:LINE in its title
 # when the script breaks; turn to 4:3 on A; and end with status 0 on Q.
+# Then a script that runs for many seconds on the emulated CPU: the window
+# must open at once saying it runs, follow an edit made during the run, and
+# end on Escape during a run.
 # Skips (77) when Xvfb is not installed.
 #   tests/view_test.sh VGA13
 set -eu
@@ -142,4 +145,54 @@ viewer_pid=$viewer
 viewer=""
 [ -n "$status" ] || { kill $viewer_pid; fail "Q did not end the viewer"; }
 [ "$status" = 0 ] || fail "the viewer ended with status $status after Q"
-echo "view_test: the window showed the page, followed the script, kept its picture at an error, turned 4:3 and closed on Q"
+
+# Waits up to $1 tenths of a second for the viewer to end; its status in
+# $status, empty when it still runs.
+ends_within() {
+  status=""
+  for _ in $(seq "$1"); do
+    if ! kill -0 $viewer 2>/dev/null; then
+      status=0
+      wait $viewer || status=$?
+      viewer=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+# Waits up to 2 s for the window's title to match the pattern $1.
+title_is() {
+  for _ in $(seq 20); do
+    title=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    # shellcheck disable=SC2254
+    case $title in $1) return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
+
+# About 15 s on the emulated CPU (2.5 ms a full-screen FillRect).
+seq 6000 | sed 's/.*/call FillRect 0 0 319 199 7/' > slow.v13
+cp slow.v13 long.v13
+: > err
+"$vga13" view --cpu real16 long.v13 >out 2>err &
+viewer=$!
+window=""
+for _ in $(seq 20); do
+  window=$(xdotool search --name '^vga13 view' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  kill -0 $viewer 2>/dev/null || fail "the viewer ended before its window appeared"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window within 2 s of starting a long run"
+title_is '*running*' || fail "the title does not say the script is running: '$title'"
+cp second.v13 long.v13.new && mv long.v13.new long.v13
+shows second-expected.png || fail "an edit during a long run was not followed ($differing pixels differ)"
+title_is '*drawn*' || fail "the title does not say the script was drawn: '$title'"
+cp slow.v13 long.v13.new && mv long.v13.new long.v13
+title_is '*running*' || fail "the title does not say the script is running again: '$title'"
+xdotool mousemove 20 20 sleep 0.1 key Escape
+ends_within 20 || fail "Escape during a run did not end the viewer within 2 s"
+[ "$status" = 0 ] || fail "the viewer ended with status $status after Escape"
+echo "view_test: the window showed the page, followed the script, kept its picture at an error, turned 4:3 and closed on Q;"
+echo "view_test: on a long run it opened at once, followed an edit and closed on Escape"
