@@ -100,6 +100,7 @@ Host::Host(const HostOptions& options)
   if (options.cpu == CpuKind::Real16) {
     auto emulated = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
     emulated->setStrict(options.strict);
+    emulated->setModel(options.model);
     cpu_ = std::move(emulated);
   } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);

@@ -120,7 +120,7 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"run", 64, "vga13 run: SCRIPT is required"},
       {"run calls.vs extra.vs", 64, "vga13 run: The following argument was not expected: extra.vs"},
       {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},
-      {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16}"},
+      {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16,real16-8086}"},
       {"write-driver --cpu native d.drv", 64, "vga13 write-driver: The following arguments were not expected:"},
       {"soak x", 64, "vga13 soak: Could not convert: N = x"},
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
