@@ -108,7 +108,7 @@ struct UnicornCpu::Impl {
   bool counting = false, strictOn = false;
   CpuModel model = CpuModel::I386;
   std::unique_ptr<OffsetCheck> strict;
-  std::unique_ptr<Check8086> i8086;  // made for the first 8086 call
+  std::unique_ptr<Check8086> i8086;  // made when the model first becomes the 8086
   // Blocks translated by this emulator instance; see kTranslationLimit.
   uint64_t translations = 0;
   bool translationLimitHit = false;
