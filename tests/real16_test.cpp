@@ -379,6 +379,24 @@ TEST(EmulatedCpu, The8086ModeRefusesWhatAn8086LacksOrRunsDifferently) {
   }
 }
 
+// The 8086 mode keeps what it decoded by address until the code is dropped:
+// code rewritten after flushCode() is checked afresh, and a refused call
+// leaves the CPU working.
+TEST(EmulatedCpu, The8086ModeChecksCodeRewrittenAfterAFlush) {
+  Bare b;
+  b.cpu.setModel(CpuModel::I8086);
+  b.code(0x2000, 0, {0xB8, 0x01, 0x00, 0x50, 0x58, 0xCB});  // mov ax, 1; push ax; pop ax; retf
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 1);
+  b.code(0x2000, 0, {0x90, 0x90, 0x90, 0x6A, 0x02, 0x58, 0xCB});  // nop x3; push 2; pop ax; retf
+  b.cpu.flushCode();
+  EXPECT_THROW(b.cpu.farCall(b.regs, 0x2000, 0), CpuError);
+  b.code(0x2000, 0, {0xB8, 0x03, 0x00, 0x50, 0x58, 0xCB});  // mov ax, 3; push ax; pop ax; retf
+  b.cpu.flushCode();
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 3);
+}
+
 // The period's CPU test: an 8086 shows flag bits 12-15 set whatever POPF
 // loaded; a 286 in real mode shows them clear; a 386 lets POPF set bits
 // 12-14. The 8086 mode answers as an 8086, the 386 modes as a 386.
