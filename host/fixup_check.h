@@ -1,7 +1,10 @@
-// The fixups a driver image needs: the segment word of every export slot
-// that holds an offset, and the load-segment word, each exactly once. Below
-// the code no other fixup may lie. Freestanding, for the library's loader
-// and the DOS kit's alike.
+// The fixups a driver image may carry. Each export slot's segment word needs
+// one: without it the slot's far pointer would lead into segment 0, the
+// interrupt table. No other fixup may lie in the head (the jump, the slot
+// table, the slot count); past the head one may lie on any word of the
+// image, for the driver's own use, but no word may be named twice.
+// Freestanding, for the library's loader and the DOS kit's alike. It keeps a
+// bit for every offset of the segment: 8 KiB, too much for a small stack.
 #pragma once
 
 #include <stdint.h>
@@ -12,35 +15,40 @@ namespace vga13 {
 
 class FixupCheck {
  public:
-  // Notes a fixup at image offset `at`; returns what is wrong with it, or
-  // null.
+  // Forgets the fixups noted so far.
+  void reset() {
+    for (uint8_t& b : seen_) b = 0;
+  }
+
+  // Notes a fixup at image offset `at`, whose word the caller has found
+  // inside the image; returns what is wrong with it, or null.
   const char* add(uint32_t at) {
-    if (at >= layout::kCodeStart) return nullptr;
-    unsigned mark;
-    if (at == layout::kLoadSegment) {
-      mark = layout::kSlots;
-    } else if (at >= layout::slotOffset(layout::kFirstExportSlot) + 2u && at < layout::kSlotCount &&
-               (at - layout::kSlotTable) % 4 == 2) {
-      mark = (at - layout::kSlotTable) / 4;
-    } else {
-      return "lies in the driver's head, state or tables, not on an export slot's segment word";
-    }
-    if (marks_[mark]++) return "is listed twice";
+    if (at > 0xFFFF) return "lies beyond the driver's segment";
+    if (at < layout::kHeadEnd && !segmentWord(at))
+      return "lies in the driver's head, not on an export slot's segment word";
+    uint8_t& byte = seen_[at >> 3];
+    const uint8_t bit = uint8_t(1u << (at & 7));
+    if (byte & bit) return "is listed twice";
+    byte = uint8_t(byte | bit);
     return nullptr;
   }
 
-  // After the last fixup: the first word that needs a fixup and has none,
-  // as a slot number, kSlots for the load-segment word, or -1 when none is
-  // missing. offsetOf(i) reads export slot i's offset word from the image.
-  template <class OffsetOf>
-  int missing(OffsetOf offsetOf) const {
-    for (unsigned i = layout::kFirstExportSlot; i < layout::kSlots; ++i)
-      if (offsetOf(i) != 0 && !marks_[i]) return int(i);
-    return marks_[layout::kSlots] ? -1 : int(layout::kSlots);
+  // After the last fixup: the first export slot whose segment word has no
+  // fixup, or -1 when none is missing.
+  int missing() const {
+    for (unsigned i = layout::kFirstExportSlot; i < layout::kSlots; ++i) {
+      const unsigned at = layout::slotOffset(i) + 2u;
+      if (!(seen_[at >> 3] & (1u << (at & 7)))) return int(i);
+    }
+    return -1;
   }
 
  private:
-  uint8_t marks_[layout::kSlots + 1] = {};
+  static bool segmentWord(uint32_t at) {
+    return at >= layout::slotOffset(layout::kFirstExportSlot) + 2u && at < layout::kSlotCount &&
+           (at - layout::kSlotTable) % 4 == 2;
+  }
+  uint8_t seen_[0x10000 / 8] = {};
 };
 
 }  // namespace vga13

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "driver/frame/layout.h"
 #include "driver/frame/slots.h"
@@ -40,37 +41,32 @@ const char* cpuKindName(CpuKind kind) { return kind == CpuKind::Real16 ? "real16
 void validateDriver(const MzFile& mz) {
   const auto& img = mz.image;
   auto fail = [](const std::string& what) { throw DriverError("not a vga13 driver: " + what); };
-  if (img.size() < layout::kTablesEnd)
-    fail("image of " + std::to_string(img.size()) + " bytes is shorter than the driver's head and tables (" +
-         std::to_string(layout::kTablesEnd) + " bytes)");
+  if (img.size() < layout::kHeadEnd)
+    fail("image of " + std::to_string(img.size()) + " bytes is shorter than the driver's head (" +
+         std::to_string(layout::kHeadEnd) + " bytes)");
   if (img.size() + layout::kWorkSize > 0x10000)
     fail("image of " + std::to_string(img.size()) + " bytes leaves no room for the " +
          std::to_string(layout::kWorkSize) + "-byte working space in one segment");
-  if (img[0] != 0xE9) fail("image does not begin with a near jump");
+  if (img[0] != 0xE9 && img[0] != 0xEB) fail("image does not begin with a near or short jump");
   uint16_t count = uint16_t(img[layout::kSlotCount] | img[layout::kSlotCount + 1] << 8);
   if (count != layout::kSlots)
     fail("slot count is " + std::to_string(count) + ", not " + std::to_string(layout::kSlots));
   for (unsigned i = 0; i < layout::kFirstExportSlot * 4; ++i)
     if (img[layout::kSlotTable + i] != 0)
       fail("import slots 0.." + std::to_string(layout::kFirstExportSlot - 1) + " are not empty");
-  uint16_t workBase = uint16_t(img[layout::kWorkBase] | img[layout::kWorkBase + 1] << 8);
-  if (workBase != img.size())
-    fail("working space recorded at " + std::to_string(workBase) + ", image ends at " + std::to_string(img.size()));
   if (uint32_t(mz.minExtraParagraphs) * 16 < layout::kWorkSize)
     fail("minimum extra memory of " + std::to_string(mz.minExtraParagraphs) +
          " paragraphs does not cover the working space");
-  // Exactly the fixups the slot table and the state need: any other below
-  // the code would corrupt the head, the state or the tables, a missing one
-  // leaves a pointer into segment 0, a repeated one a pointer to nowhere.
-  FixupCheck fixups;
+  // The host gives the driver one segment.
+  if (img.size() + uint32_t(mz.minExtraParagraphs) * 16 > 0x10000)
+    fail("image of " + std::to_string(img.size()) + " bytes and minimum extra memory of " +
+         std::to_string(mz.minExtraParagraphs) + " paragraphs do not fit one segment");
+  // A fixup in the head would corrupt it, a missing one on a slot leaves a
+  // pointer into segment 0, a repeated one a pointer to nowhere.
+  auto fixups = std::make_unique<FixupCheck>();
   for (uint32_t at : mz.relocations)
-    if (const char* wrong = fixups.add(at)) fail("fixup at image offset " + std::to_string(at) + " " + wrong);
-  const int missing = fixups.missing([&](unsigned i) {
-    const unsigned at = layout::slotOffset(i);
-    return uint16_t(img[at] | img[at + 1] << 8);
-  });
-  if (missing == layout::kSlots)
-    fail("the load-segment word (image offset " + std::to_string(layout::kLoadSegment) + ") has no fixup");
+    if (const char* wrong = fixups->add(at)) fail("fixup at image offset " + std::to_string(at) + " " + wrong);
+  const int missing = fixups->missing();
   if (missing >= 0)
     fail("slot " + std::to_string(missing) + "'s segment word (image offset " +
          std::to_string(layout::slotOffset(unsigned(missing)) + 2) + ") has no fixup");
@@ -100,6 +96,7 @@ Host::Host(const HostOptions& options)
   if (options.cpu == CpuKind::Real16) {
     auto emulated = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
     emulated->setStrict(options.strict);
+    emulated->setModel(options.model);
     cpu_ = std::move(emulated);
   } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);

@@ -47,6 +47,10 @@ struct HostOptions {
   // Real16: check every memory access of the emulated code as a 386 in real
   // mode does, faulting on one that passes offset FFFFh (UnicornCpu::setStrict).
   bool strict = false;
+  // Real16: the processor the emulated CPU stands for (UnicornCpu::setModel).
+  // I8086 refuses every instruction an 8086 lacks or runs differently, with
+  // the strict mode's offset check whatever `strict` says.
+  CpuModel model = CpuModel::I386;
 };
 
 struct CallResult {

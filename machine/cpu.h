@@ -23,6 +23,12 @@ struct Regs {
   friend bool operator==(const Regs&, const Regs&) = default;
 };
 
+// The processor an emulated CPU stands for. I386: the emulator's own, a 386
+// (its strict mode adds the 386's real-mode offset limit). I8086: every
+// instruction an 8086 lacks or runs differently is refused, and the flags
+// read as an 8086's (machine/check8086.h).
+enum class CpuModel : uint8_t { I386, I8086 };
+
 struct CpuError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "machine/check8086.h"
 #include "machine/offset_check.h"
 
 namespace vga13 {
@@ -105,7 +106,9 @@ struct UnicornCpu::Impl {
   uc_engine* uc = nullptr;
   uc_hook outHook = 0, unmappedHook = 0, countHook = 0, strictHook = 0, translationHook = 0;
   bool counting = false, strictOn = false;
+  CpuModel model = CpuModel::I386;
   std::unique_ptr<OffsetCheck> strict;
+  std::unique_ptr<Check8086> i8086;  // made when the model first becomes the 8086
   // Blocks translated by this emulator instance; see kTranslationLimit.
   uint64_t translations = 0;
   bool translationLimitHit = false;
@@ -136,11 +139,30 @@ struct UnicornCpu::Impl {
     if (counting)
       check(uc_hook_add(uc, &countHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCount), this, 1, 0),
             "cannot hook instructions");
-    if (strictOn)
+    if (checking())
       check(uc_hook_add(uc, &strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onStrict), this, 1, 0),
             "cannot hook instructions");
     translations = 0;
   }
+  // Whether every instruction is checked before it runs.
+  bool checking() const { return strictOn || model == CpuModel::I8086; }
+
+  // Installs or removes the checking hook as the settings now ask, making
+  // the checks' state on first use.
+  void updateChecks() {
+    if (checking() && !strict) strict = std::make_unique<OffsetCheck>();
+    if (model == CpuModel::I8086 && !i8086) i8086 = std::make_unique<Check8086>();
+    if (checking() && !strictHook) {
+      strict->flush();
+      if (i8086) i8086->flush();
+      check(uc_hook_add(uc, &strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onStrict), this, 1, 0),
+            "cannot hook instructions");
+    } else if (!checking() && strictHook) {
+      uc_hook_del(uc, strictHook);
+      strictHook = 0;
+    }
+  }
+
   void close() {
     if (uc) uc_close(uc);
     uc = nullptr;
@@ -208,13 +230,21 @@ struct UnicornCpu::Impl {
     });
   }
 
+  // The strict mode's offset check, and as an 8086 the 8086's rules first.
   static void onStrict(uc_engine* uc, uint64_t address, uint32_t, void* self) {
     auto* impl = static_cast<Impl*>(self);
     if (!impl->fault.empty() || impl->thrown) return;
     impl->guarded([&] {
-      if (!impl->strict->check(uc, uint32_t(address), impl->mem.data() + address, AddressSpace::size() - address,
-                               impl->fault))
+      const uint8_t* code = impl->mem.data() + address;
+      const size_t avail = AddressSpace::size() - address;
+      const bool as8086 = impl->model == CpuModel::I8086;
+      if (as8086 && !impl->i8086->check(uc, uint32_t(address), code, avail, impl->fault)) {
         uc_emu_stop(uc);
+      } else if (!impl->strict->check(uc, uint32_t(address), code, avail, impl->fault)) {
+        // Under 16-bit addressing only an access that straddles FFFFh passes it.
+        if (as8086) impl->fault = "8086 mode: " + impl->fault + ": an 8086 wraps it to offset 0, a 286 or 386 faults";
+        uc_emu_stop(uc);
+      }
     });
   }
 
@@ -283,6 +313,7 @@ UnicornCpu::~UnicornCpu() {
 void UnicornCpu::flushCode() {
   uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size());
   if (impl_->strict) impl_->strict->flush();
+  if (impl_->i8086) impl_->i8086->flush();
 }
 
 void UnicornCpu::driverLoaded(uint16_t) { flushCode(); }
@@ -301,19 +332,18 @@ void UnicornCpu::setCounting(bool on) {
 }
 
 void UnicornCpu::setStrict(bool on) {
-  Impl& m = *impl_;
-  if (on && !m.strict) m.strict = std::make_unique<OffsetCheck>();
-  m.strictOn = on;
-  if (on && !m.strictHook) {
-    m.strict->flush();
-    m.check(uc_hook_add(m.uc, &m.strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onStrict), &m, 1, 0),
-            "cannot hook instructions");
-  } else if (!on && m.strictHook) {
-    uc_hook_del(m.uc, m.strictHook);
-    m.strictHook = 0;
-  }
+  impl_->strictOn = on;
+  impl_->updateChecks();
   flushCode();  // blocks translated before carry the hooks of their time
 }
+
+void UnicornCpu::setModel(CpuModel model) {
+  impl_->model = model;
+  impl_->updateChecks();
+  flushCode();
+}
+
+CpuModel UnicornCpu::model() const { return impl_->model; }
 
 void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   Impl& m = *impl_;
@@ -367,6 +397,7 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   m.setReg(UC_X86_REG_EIP, off);
   m.fault.clear();
   m.thrown = nullptr;
+  if (outermost && m.i8086) m.i8086->begin();
   m.translationLimitHit = false;
   uint64_t start = linear(seg, off);
   const bool timed = outermost && timeBudget_.count() > 0;  // the outermost call's deadline holds

@@ -40,6 +40,13 @@ class UnicornCpu : public Cpu {
   // stops the call with a CpuError naming CS:IP, the instruction and the
   // offset (machine/offset_check.h). Slows the CPU down.
   void setStrict(bool on);
+  // The processor the CPU stands for. As an 8086 every instruction is
+  // checked before it runs (machine/check8086.h), the offset check of the
+  // strict mode included whether strict or not, and one an 8086 lacks or runs
+  // differently stops the call with a CpuError naming CS:IP, the instruction
+  // and the reason. Slows the CPU down as the strict mode does.
+  void setModel(CpuModel model);
+  CpuModel model() const;
 
   // The emulator (Unicorn 2.0.1) translates code into a 1 GiB buffer; when
   // that buffer fills for the first time it starts over without dropping

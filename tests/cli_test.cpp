@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,7 +122,7 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"run", 64, "vga13 run: SCRIPT is required"},
       {"run calls.vs extra.vs", 64, "vga13 run: The following argument was not expected: extra.vs"},
       {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},
-      {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16}"},
+      {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16,real16-8086}"},
       {"write-driver --cpu native d.drv", 64, "vga13 write-driver: The following arguments were not expected:"},
       {"soak x", 64, "vga13 soak: Could not convert: N = x"},
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
@@ -151,6 +153,39 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
     if (c.status == 64) EXPECT_NE(o.err.find("Usage: vga13"), std::string::npos) << o.err;
+  }
+}
+
+// --cpu picks the emulated CPU's model: a driver file whose EntryQuery
+// begins with a 186 instruction (push 0x72; pop bx) runs as a 386 and is
+// refused as an 8086, which runs the file's 8086 code.
+TEST(Cli, TheCpuOptionPicksTheEmulatedProcessor) {
+  test::TempDir dir;
+  std::vector<uint8_t> file = dir.read(VGA13_MINIMAL_DRIVER);  // an absolute path
+  dir.write("plain.drv", file);
+  const uint8_t push186[] = {0x6A, 0x72, 0x5B};
+  std::copy(std::begin(push186), std::end(push186), file.begin() + 512 + 221);
+  dir.write("186.drv", file);
+  dir.write("calls.vs", std::string("call BuildShadeTable 0:0 0:0 0 0\n"));
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;
+    const char* err;  // the start of standard error
+  };
+  const Case cases[] = {
+      {"--cpu real16 --driver plain.drv", 0, "BuildShadeTable AX=250A DX=0100 CF=0\n", ""},
+      {"--cpu real16-8086 --driver plain.drv", 0, "BuildShadeTable AX=250A DX=0100 CF=0\n", ""},
+      {"--cpu real16 --driver 186.drv", 0, "BuildShadeTable AX=250A DX=0100 CF=0\n", ""},
+      {"--cpu real16-8086 --driver 186.drv", 1, "",
+       "vga13: emulated CPU stopped: 8086 mode: `push 0x72` at 0100:00DD: opcode 6Ah needs a 186"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Outcome o = runCli(dir, std::string("run ") + c.args + " calls.vs");
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
   }
 }
 

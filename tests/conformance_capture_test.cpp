@@ -723,6 +723,7 @@ TEST(ShrinkOverlap, DestinationsOverlappingTheSourceGiveTheSameMemoryOnEveryCpu)
       o.cpu = v.cpu;
       o.isa = v.isa;
       o.strict = true;
+      o.model = v.model;
       Host h(o);
       const FarPointer from{0x0100, 0xA000}, to{uint16_t(0x0100 + shift), 0xA000};
       h.mem().write(from.linear(), src);

@@ -1,7 +1,8 @@
 // Shared fixture: every conformance test runs once for each CPU the project
 // has (the native one at every instruction-set level, the emulated one in
 // strict mode, where an access past offset FFFFh of a segment faults as on a
-// 386), against a freshly loaded and bound driver. A level this machine's CPU
+// 386, and for a driver file of 8086 code in the 8086 mode too), against a
+// freshly loaded and bound driver. A level this machine's CPU
 // lacks is skipped, and the test says so. Entries are called through
 // the one checked call here, and memory is compared by the one comparer.
 #pragma once
@@ -30,21 +31,31 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t U(int v) { return uint16_t(v); }
 
-// A CPU, and for the native one the instruction-set level the driver runs
-// at: the driver's hot loops have a path for each, and every one of them
-// must give the same memory.
+// A CPU, for the native one the instruction-set level the driver runs at
+// (the driver's hot loops have a path for each, and every one of them must
+// give the same memory), for the emulated one the processor it stands for.
 struct CpuVariant {
   CpuKind cpu;
   Isa isa;
   const char* name;
+  CpuModel model = CpuModel::I386;
   // Whether this machine can run it: false for a level the CPU lacks.
   bool runs() const { return cpu == CpuKind::Real16 || isa <= cpuIsa(); }
 };
 
+// The emulated CPU as an 8086. The built-in driver file is 386 code, which
+// this mode refuses by design (tests/real16_test.cpp shows it), so the
+// variant joins allCpus() only for a driver file of 8086 code: setting this
+// to true runs every suite on the fixture in the 8086 mode as well.
+constexpr bool kBuiltInDriverRunsOn8086 = false;
+
 inline std::vector<CpuVariant> allCpus() {
-  return {{CpuKind::Native, Isa::Avx512, "native_avx512"},     {CpuKind::Native, Isa::Avx2, "native_avx2"},
-          {CpuKind::Native, Isa::Ssse3, "native_ssse3"},       {CpuKind::Native, Isa::Sse2, "native_sse2"},
-          {CpuKind::Native, Isa::Portable, "native_portable"}, {CpuKind::Real16, Isa::Portable, "real16"}};
+  std::vector<CpuVariant> all = {
+      {CpuKind::Native, Isa::Avx512, "native_avx512"},     {CpuKind::Native, Isa::Avx2, "native_avx2"},
+      {CpuKind::Native, Isa::Ssse3, "native_ssse3"},       {CpuKind::Native, Isa::Sse2, "native_sse2"},
+      {CpuKind::Native, Isa::Portable, "native_portable"}, {CpuKind::Real16, Isa::Portable, "real16"}};
+  if (kBuiltInDriverRunsOn8086) all.push_back({CpuKind::Real16, Isa::Portable, "real16_8086", CpuModel::I8086});
+  return all;
 }
 
 // The variants this machine can run.
@@ -237,6 +248,7 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
     o.isa = GetParam().isa;
     o.bind = bind;
     o.strict = true;  // the emulated CPU's; the native one has none
+    o.model = GetParam().model;
     auto h = std::make_unique<Host>(o);
     // The instruction budget bounds a runaway call; a time budget would fail
     // long calls (a whole segment of text) on slow builds, such as the

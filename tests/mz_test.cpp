@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
+#include "host/fixup_check.h"
 #include "host/host.h"
 #include "tests/temp_dir.h"
 
@@ -321,36 +325,44 @@ std::vector<Corruption> imageCorruptions() {
     };
   };
   return {
-      {"image shorter than the head and tables", image([](MzFile& mz) { mz.image.resize(layout::kTablesEnd - 1); }),
-       "shorter than the driver's head and tables"},
-      {"image leaves no room for the working space", image([](MzFile& mz) {
-         mz.image.resize(0x10000 - layout::kWorkSize + 1);
-         put16(mz.image, layout::kWorkBase, uint16_t(mz.image.size()));
+      {"image shorter than the head", image([](MzFile& mz) {
+         mz.image.resize(layout::kHeadEnd - 1);
+         std::erase_if(mz.relocations, [](uint32_t at) { return at + 2 > layout::kHeadEnd - 1; });
        }),
+       "image of 220 bytes is shorter than the driver's head (221 bytes)"},
+      {"image leaves no room for the working space",
+       image([](MzFile& mz) { mz.image.resize(0x10000 - layout::kWorkSize + 1); }),
        "no room for the 528-byte working space"},
-      {"no near jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xCB; }), "does not begin with a near jump"},
+      {"no jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xCB; }),
+       "does not begin with a near or short jump"},
       {"slot count 53", image([](MzFile& mz) { put16(mz.image, layout::kSlotCount, 53); }), "slot count is 53"},
       {"import slot filled", image([](MzFile& mz) { mz.image[layout::slotOffset(Slot::HostSlot6) + 3] = 1; }),
        "import slots 0..6 are not empty"},
-      {"working space elsewhere",
-       image([](MzFile& mz) { put16(mz.image, layout::kWorkBase, uint16_t(mz.image.size() + 16)); }),
-       "working space recorded at"},
       {"minimum extra memory short of the working space",
        image([](MzFile& mz) { mz.minExtraParagraphs = layout::kWorkSize / 16 - 1; }),
        "does not cover the working space"},
+      {"minimum extra memory beyond the segment", image([](MzFile& mz) { mz.minExtraParagraphs = 0xFFFF; }),
+       "minimum extra memory of 65535 paragraphs do not fit one segment"},
+      {"fixup on the jump", image([](MzFile& mz) { mz.relocations.push_back(1); }),
+       "fixup at image offset 1 lies in the driver's head"},
+      {"fixup on an import slot's segment word",
+       image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(Slot::HostSlot6) + 2u); }),
+       "fixup at image offset 29 lies in the driver's head"},
       {"fixup on the slot count", image([](MzFile& mz) { mz.relocations.push_back(layout::kSlotCount); }),
        "fixup at image offset 219"},
       {"fixup on an export slot's offset word",
        image([](MzFile& mz) { mz.relocations.push_back(layout::slotOffset(Slot::DrawSprite)); }),
        "fixup at image offset 75"},
-      {"fixup on the row offset table",
-       image([](MzFile& mz) { mz.relocations.push_back(layout::kRowOffsetTable + 2); }), "fixup at image offset 514"},
+      {"fixup on the last byte of the head", image([](MzFile& mz) { mz.relocations.push_back(layout::kHeadEnd - 1); }),
+       "fixup at image offset 220"},
       {"no fixups at all", image([](MzFile& mz) { mz.relocations.clear(); }),
        "slot 7's segment word (image offset 33) has no fixup"},
       {"the last fixups dropped", image([](MzFile& mz) { mz.relocations.resize(0x21); }), "has no fixup"},
-      {"the load-segment word's fixup dropped",
-       image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::kLoadSegment)); }),
-       "the load-segment word (image offset 254) has no fixup"},
+      {"the last slot's fixup dropped",
+       image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::slotOffset(layout::kSlots - 1) + 2)); }),
+       "slot 53's segment word (image offset 217) has no fixup"},
+      {"a fixup past the head listed twice", image([](MzFile& mz) { mz.relocations.push_back(layout::kLoadSegment); }),
+       "fixup at image offset 254 is listed twice"},
       {"a slot's fixup moved onto another slot's segment word", image([](MzFile& mz) {
          std::replace(mz.relocations.begin(), mz.relocations.end(), uint32_t(layout::slotOffset(Slot::DrawSprite) + 2),
                       uint32_t(layout::slotOffset(Slot::NoOp19) + 2));
@@ -374,6 +386,104 @@ TEST(DriverFile, FilesThatAreNotDriversAreRefusedSayingWhatIsWrong) {
     options.driverFile = dir.write("bad.bin", file).string();
     std::string hostMsg = messageOf<DriverError>([&] { Host host(options); });
     EXPECT_NE(hostMsg.find(c.message), std::string::npos) << hostMsg;
+  }
+}
+
+// What the loaders do not ask of a driver file: a near jump of the E9 kind,
+// a word at 222 giving the image size, a minimum image size, or fixups on
+// this driver's own words past the head. Files like these load (whether
+// today's driver then works is its own affair).
+TEST(DriverFile, WhatTheLoadersDoNotAskOf) {
+  auto image = [](std::function<void(MzFile&)> f) {
+    MzFile mz = builtinDriver();
+    f(mz);
+    return mz;
+  };
+  const std::pair<const char*, MzFile> cases[] = {
+      {"a short jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xEB; })},
+      {"the word at 222 not the image size", image([](MzFile& mz) { put16(mz.image, 222, 0x1234); })},
+      {"no fixup on the word at 254",
+       image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::kLoadSegment)); })},
+      {"further fixups past the head", image([](MzFile& mz) {
+         for (uint32_t at : {221u, 514u, uint32_t(mz.image.size() - 2)}) mz.relocations.push_back(at);
+       })},
+      {"an image of the head alone", image([](MzFile& mz) {
+         mz.image.resize(layout::kHeadEnd);
+         std::erase(mz.relocations, uint32_t(layout::kLoadSegment));
+       })},
+  };
+  test::TempDir dir;
+  for (const auto& [what, mz] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_NO_THROW(validateDriver(mz));
+    HostOptions options;
+    options.driverFile = dir.write("driver.bin", writeMz(mz)).string();
+    options.bind = false;
+    EXPECT_NO_THROW(Host host(options));
+  }
+}
+
+// --- A driver file laid out exactly as documented ------------------------------
+
+#ifndef VGA13_MINIMAL_DRIVER
+#error the build defines VGA13_MINIMAL_DRIVER (tests/data/minimal_driver.asm, assembled)
+#endif
+
+Bytes minimalDriverFile() {
+  std::ifstream in(VGA13_MINIMAL_DRIVER, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file of tests/data/minimal_driver.asm has the documented numbers, so
+// that what follows tests the documented layout.
+TEST(MinimalDriverFile, HasTheDocumentedLayout) {
+  const Bytes file = minimalDriverFile();
+  ASSERT_EQ(file.size(), 9994u);
+  EXPECT_EQ(word(file, 8), 32);                                    // header paragraphs
+  EXPECT_EQ(word(file, 4) * 512u - (512 - word(file, 2)), 9994u);  // pages, bytes in the last
+  EXPECT_EQ(word(file, 6), 48);                                    // relocations
+  EXPECT_EQ(word(file, 24), 62);                                   // from byte 62
+  EXPECT_EQ(word(file, 10), 33);
+  EXPECT_EQ(word(file, 12), 0xFFFF);
+  for (unsigned at : {14u, 16u, 20u, 22u}) EXPECT_EQ(word(file, at), 0) << "header word at " << at;
+  const MzFile mz = parseMz(file);
+  EXPECT_EQ(mz.image.size(), 9482u);
+  ASSERT_EQ(mz.relocations.size(), 48u);
+  for (unsigned i = 0; i < 47; ++i) EXPECT_EQ(mz.relocations[i], 5 + 4 * (7 + i)) << "relocation " << i;
+  EXPECT_GE(mz.relocations[47], layout::kHeadEnd);  // in BuildShadeTable's code: mov dx, imm16
+  EXPECT_EQ(mz.image[mz.relocations[47] - 1], 0xBA);
+  EXPECT_EQ(mz.image[0], 0xE9);
+  EXPECT_EQ(word(mz.image, 219), 54);
+}
+
+// Both loaders take it: the DOS kit's check (the fixup rule both share, run
+// here as the kit runs it), and the library, which binds it and calls it on
+// the emulated CPU in both its models.
+TEST(MinimalDriverFile, BothLoadersTakeItAndItRunsAs386And8086) {
+  const MzFile mz = parseMz(minimalDriverFile());
+  auto fixups = std::make_unique<FixupCheck>();
+  for (uint32_t at : mz.relocations) EXPECT_EQ(fixups->add(at), nullptr) << "fixup at " << at;
+  EXPECT_EQ(fixups->missing(), -1);
+  EXPECT_NO_THROW(validateDriver(mz));
+
+  for (CpuModel model : {CpuModel::I386, CpuModel::I8086}) {
+    SCOPED_TRACE(model == CpuModel::I8086 ? "8086" : "386");
+    HostOptions options;
+    options.cpu = CpuKind::Real16;
+    options.strict = true;
+    options.model = model;
+    options.driverFile = VGA13_MINIMAL_DRIVER;
+    Host host(options);  // binds
+    EXPECT_EQ(host.imageSize(), 9482);
+    EXPECT_EQ(host.entryQuery().paragraphs, 626);
+    EXPECT_EQ(host.hostSlot(slotIndex(Slot::DrawSprite)).seg, host.driverSegment());
+    EXPECT_EQ(host.driverSlot(slotIndex(Slot::PageTable)), host.hostSlot(slotIndex(Slot::PageTable)));
+    host.callRegs().ax = 0x1357;
+    EXPECT_EQ(host.callSlot(slotIndex(Slot::NoOp19), {}).ax(), 0x1357);
+    // The fixup in the code word: the answer's segment is the driver's.
+    EXPECT_EQ(host.callSlot(slotIndex(Slot::BuildShadeTable), {0, 0, 0, 0, 0, 0}).pointer(),
+              (FarPointer{9482, host.driverSegment()}));
+    EXPECT_EQ(host.remapTable(), (FarPointer{9482, host.driverSegment()}));
   }
 }
 

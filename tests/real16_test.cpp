@@ -267,6 +267,168 @@ TEST(EmulatedCpu, StrictModeFaultsOnAccessesPastTheSegmentEnd) {
   }
 }
 
+// The 8086 mode refuses, before it runs, each instruction an 8086 lacks or
+// runs differently, naming it, CS:IP and the reason, and runs the 8086's own
+// forms. DS is 3000h, ES 4000h, their bytes 11h; each case's code ends in a
+// far return.
+TEST(EmulatedCpu, The8086ModeRefusesWhatAn8086LacksOrRunsDifferently) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> code;
+    const char* fault;  // what the message says after "8086 mode: ", or nullptr when the code must run through
+  };
+  const Case cases[] = {
+      {"operand-size prefix", {0x66, 0xB8, 1, 0, 0, 0}, "`mov eax, 1` at 2000:0000: an operand-size prefix (66h)"},
+      {"address-size prefix",
+       {0x67, 0x8A, 0x00},
+       "`mov al, byte ptr [eax]` at 2000:0000: an address-size prefix (67h)"},
+      {"FS override", {0x64, 0x8A, 0x07}, "`mov al, byte ptr fs:[bx]` at 2000:0000: an FS or GS override"},
+      {"a move to GS", {0x8E, 0xE8}, "`mov gs, ax` at 2000:0000: a move of FS or GS"},
+      {"two-byte opcode", {0x0F, 0xB6, 0xC3}, "`movzx ax, bl` at 2000:0000: a two-byte opcode (0Fh)"},
+      {"pusha", {0x60}, "at 2000:0000: opcode 60h needs a 186 or later"},
+      {"push of an immediate", {0x6A, 0x29}, "`push 0x29` at 2000:0000: opcode 6Ah needs a 186 or later"},
+      {"imul by an immediate", {0x6B, 0xC3, 0x03}, "`imul ax, bx, 3` at 2000:0000: opcode 6Bh needs a 186"},
+      {"outsb", {0x6E}, "at 2000:0000: opcode 6Eh needs a 186"},
+      {"shift by an immediate", {0xC1, 0xE0, 0x03}, "`shl ax, 3` at 2000:0000: opcode C1h needs a 186"},
+      {"enter", {0xC8, 4, 0, 0}, "`enter 4, 0` at 2000:0000: opcode C8h needs a 186"},
+      {"leave", {0xC9}, "`leave` at 2000:0000: opcode C9h needs a 186"},
+      {"salc", {0xD6}, "`salc` at 2000:0000: opcode D6h is undocumented"},
+      {"int1", {0xF1}, "`int1` at 2000:0000: opcode F1h is undocumented"},
+      {"the /6 form of a shift", {0xD0, 0xF0}, "`sal al, 1` at 2000:0000: the undocumented /6 form of a shift"},
+      {"coprocessor", {0xD9, 0x07}, "`fld dword ptr [bx]` at 2000:0000: a coprocessor instruction"},
+      {"an instruction of a later CPU", {0xC6, 0xF8, 0x01}, "`xabort 1` at 2000:0000: not an instruction of the 8086"},
+      {"undecodable", {0xFE, 0xF8}, "`db FEh, F8h, CBh, 00h` at 2000:0000: an instruction the disassembler cannot"},
+      {"MOV to CS", {0x8E, 0xC8}, "`mov cs, ax` at 2000:0000: MOV to CS"},
+      {"PUSH SP", {0x54}, "`push sp` at 2000:0000: PUSH SP: an 8086 pushes SP as it is after the push"},
+      // mov cl, 32; shl ax, cl
+      {"shift by CL = 32", {0xB1, 0x20, 0xD3, 0xE0}, "`shl ax, cl` at 2000:0002: a shift or rotate by CL = 20h"},
+      // mov cl, 0xFF; rcr byte [bx], cl
+      {"rotate by CL = FFh",
+       {0xB1, 0xFF, 0xD2, 0x1F},
+       "`rcr byte ptr [bx], cl` at 2000:0002: a shift or rotate by CL = FFh"},
+      // mov dx, 0xFFFF; mov ax, 0x8000; mov bx, 1; idiv bx: -32768 / 1
+      {"IDIV with quotient 8000h",
+       {0xBA, 0xFF, 0xFF, 0xB8, 0x00, 0x80, 0xBB, 1, 0, 0xF7, 0xFB},
+       "`idiv bx` at 2000:0009: an IDIV whose quotient is 8000h"},
+      // mov ax, 0xFF80; mov bl, 1; idiv bl: -128 / 1
+      {"IDIV with quotient 80h",
+       {0xB8, 0x80, 0xFF, 0xB3, 0x01, 0xF6, 0xFB},
+       "`idiv bl` at 2000:0005: an IDIV whose quotient is 80h"},
+      // mov dx, 0xF777; mov ax, 0x7800; xor si, si; idiv word [si]: -143163392 / 1111h
+      {"IDIV of memory with quotient 8000h",
+       {0xBA, 0x77, 0xF7, 0xB8, 0x00, 0x78, 0x31, 0xF6, 0xF7, 0x3C},
+       "`idiv word ptr [si]` at 2000:0008: an IDIV whose quotient is 8000h"},
+      // mov bx, 0xFFFF; mov ax, [bx]
+      {"word at FFFF",
+       {0xBB, 0xFF, 0xFF, 0x8B, 0x07},
+       "2-byte access at DS:FFFF passes offset FFFF (`mov ax, word ptr [bx]` at 2000:0003): an 8086 wraps it"},
+      // mov dx, sp; mov sp, 1; push ax
+      {"stack word at FFFF",
+       {0x89, 0xE2, 0xBC, 0x01, 0x00, 0x50},
+       "`push ax` at 2000:0005: a stack word at SS:FFFF: an 8086 wraps it"},
+      // mov cx, 2; rep cs movsb
+      {"REP with a segment override",
+       {0xB9, 0x02, 0x00, 0xF3, 0x2E, 0xA4},
+       "`rep movsb byte ptr es:[di], byte ptr cs:[si]` at 2000:0003: a REP string instruction with a segment "
+       "override"},
+      {"REP on a multiply", {0xF3, 0xF7, 0xE3}, "`mul bx` at 2000:0000: a REP prefix on an instruction that is not"},
+
+      // mov ax, cs; mov es, ax; push cs; pop ds
+      {"segment moves", {0x8C, 0xC8, 0x8E, 0xC0, 0x0E, 0x1F}, nullptr},
+      // call L; jmp E; L: ret; E:
+      {"near call and return", {0xE8, 0x02, 0x00, 0xEB, 0x01, 0xC3}, nullptr},
+      {"pushf and popf", {0x9C, 0x9D}, nullptr},
+      // xlat; les bx, [0]; aam; adc al, 1 (82h)
+      {"xlat, les, aam, the 82h group", {0xD7, 0xC4, 0x1E, 0x00, 0x00, 0xD4, 0x0A, 0x82, 0xD0, 0x01}, nullptr},
+      // mov cl, 31; shl ax, cl
+      {"shift by CL = 31", {0xB1, 0x1F, 0xD3, 0xE0}, nullptr},
+      // mov dx, 0xFFFF; mov ax, 0x8001; mov bx, 1; idiv bx: -32767 / 1
+      {"IDIV with quotient 8001h", {0xBA, 0xFF, 0xFF, 0xB8, 0x01, 0x80, 0xBB, 1, 0, 0xF7, 0xFB}, nullptr},
+      // mov ax, 0xFF81; mov bl, 1; idiv bl: -127 / 1
+      {"IDIV with quotient 81h", {0xB8, 0x81, 0xFF, 0xB3, 0x01, 0xF6, 0xFB}, nullptr},
+      // mov ax, [0xFFFE]
+      {"word at FFFE", {0xA1, 0xFE, 0xFF}, nullptr},
+      // mov dx, sp; mov sp, 0; push ax; pop ax; mov sp, dx
+      {"push and pop at SP 0", {0x89, 0xE2, 0xBC, 0, 0, 0x50, 0x58, 0x89, 0xD4}, nullptr},
+      // mov cx, 2; rep movsb; es lodsb
+      {"REP without an override, an override without REP", {0xB9, 0x02, 0x00, 0xF3, 0xA4, 0x26, 0xAC}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bare b;
+    b.cpu.setModel(CpuModel::I8086);
+    b.cpu.setInstructionBudget(100000);
+    b.regs.ds = 0x3000;
+    b.regs.es = 0x4000;
+    b.mem.fill(linear(0x3000, 0), 0x20000, 0x11);
+    std::vector<uint8_t> code = c.code;
+    code.push_back(0xCB);  // retf
+    b.code(0x2000, 0, code);
+    std::vector<uint8_t> data(b.mem.data() + linear(0x3000, 0), b.mem.data() + linear(0x5000, 0));
+    try {
+      b.cpu.farCall(b.regs, 0x2000, 0);
+      EXPECT_EQ(c.fault, nullptr) << "no fault";
+    } catch (const CpuError& e) {
+      ASSERT_NE(c.fault, nullptr) << e.what();
+      const std::string message = e.what(), head = "emulated CPU stopped: 8086 mode: ";
+      EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+      EXPECT_NE(message.find(c.fault), std::string::npos) << message;
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), b.mem.data() + linear(0x3000, 0)))
+          << "the refused instruction ran";
+    }
+  }
+}
+
+// The 8086 mode keeps what it decoded by address until the code is dropped:
+// code rewritten after flushCode() is checked afresh, and a refused call
+// leaves the CPU working.
+TEST(EmulatedCpu, The8086ModeChecksCodeRewrittenAfterAFlush) {
+  Bare b;
+  b.cpu.setModel(CpuModel::I8086);
+  b.code(0x2000, 0, {0xB8, 0x01, 0x00, 0x50, 0x58, 0xCB});  // mov ax, 1; push ax; pop ax; retf
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 1);
+  b.code(0x2000, 0, {0x90, 0x90, 0x90, 0x6A, 0x02, 0x58, 0xCB});  // nop x3; push 2; pop ax; retf
+  b.cpu.flushCode();
+  EXPECT_THROW(b.cpu.farCall(b.regs, 0x2000, 0), CpuError);
+  b.code(0x2000, 0, {0xB8, 0x03, 0x00, 0x50, 0x58, 0xCB});  // mov ax, 3; push ax; pop ax; retf
+  b.cpu.flushCode();
+  b.cpu.farCall(b.regs, 0x2000, 0);
+  EXPECT_EQ(b.regs.ax, 3);
+}
+
+// The period's CPU test: an 8086 shows flag bits 12-15 set whatever POPF
+// loaded; a 286 in real mode shows them clear; a 386 lets POPF set bits
+// 12-14. The 8086 mode answers as an 8086, the 386 modes as a 386.
+TEST(EmulatedCpu, TheCpuTestSeesTheModelsProcessor) {
+  // pushf; pop ax; and ax, 0x0FFF; push ax; popf; pushf; pop bx (bits 12-15 cleared);
+  // or ax, 0x7000; push ax; popf; pushf; pop cx (bits 12-14 set); retf
+  const std::vector<uint8_t> code = {0x9C, 0x58, 0x25, 0xFF, 0x0F, 0x50, 0x9D, 0x9C, 0x5B,
+                                     0x0D, 0x00, 0x70, 0x50, 0x9D, 0x9C, 0x59, 0xCB};
+  struct Case {
+    const char* what;
+    CpuModel model;
+    bool strict;
+    uint16_t cleared, set;  // bits 12-15 of BX and CX
+  };
+  const Case cases[] = {
+      {"8086", CpuModel::I8086, false, 0xF000, 0xF000},
+      {"386", CpuModel::I386, false, 0x0000, 0x7000},
+      {"386 strict", CpuModel::I386, true, 0x0000, 0x7000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bare b;
+    b.cpu.setModel(c.model);
+    b.cpu.setStrict(c.strict);
+    b.code(0x2000, 0, code);
+    b.cpu.farCall(b.regs, 0x2000, 0);
+    EXPECT_EQ(b.regs.bx & 0xF000, c.cleared);
+    EXPECT_EQ(b.regs.cx & 0xF000, c.set);
+    EXPECT_EQ(b.regs.sp, 0x0A00);
+  }
+}
+
 // A caller in real code with every 32-bit register's upper half in use: the
 // driver's entry keeps all of them.
 TEST(DriverOnEmulatedCpu, EntriesKeepTheUpperHalvesOfTheRegisters) {
@@ -343,6 +505,34 @@ TEST_F(DriverFileTest, TheFileOnDiskRunsOnTheEmulatedCpu) {
   host.fillRect(0, 0, 3, 0, 9);
   EXPECT_EQ(host.getPixel(3, 0), 9);
   EXPECT_EQ(host.getPixel(4, 0), 0);
+}
+
+// Today's driver file is 386 code: the 8086 mode refuses its first call, at
+// EntryQuery's first instruction, which the 386 modes run.
+TEST(DriverOnEmulatedCpu, TheBuiltInFileFailsThe8086ModeAndRunsThe386Modes) {
+  for (CpuModel model : {CpuModel::I8086, CpuModel::I386}) {
+    HostOptions o;
+    o.cpu = CpuKind::Real16;
+    o.strict = true;
+    o.model = model;
+    o.bind = false;
+    Host host(o);
+    if (model == CpuModel::I386) {
+      EXPECT_EQ(host.entryQuery().paragraphs, layout::memoryParagraphs(host.imageSize()));
+      continue;
+    }
+    try {
+      host.entryQuery();
+      ADD_FAILURE() << "the 8086 mode ran EntryQuery";
+    } catch (const CpuError& e) {
+      const MzFile& mz = builtinDriver();
+      const uint16_t body = uint16_t(3 + (mz.image[1] | mz.image[2] << 8));  // where the jump at offset 0 leads
+      char at[32];
+      std::snprintf(at, sizeof at, "` at %04X:%04X: ", host.driverSegment(), body);
+      EXPECT_NE(std::string(e.what()).find(std::string("8086 mode: `")), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(at), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {

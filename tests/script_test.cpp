@@ -20,7 +20,8 @@ namespace {
 // A host and a temporary directory to run scripts in.
 class ScriptHarness {
  protected:
-  explicit ScriptHarness(CpuKind cpu) : host(HostOptions{.cpu = cpu, .strict = true}) {}
+  explicit ScriptHarness(CpuKind cpu, CpuModel model = CpuModel::I386)
+      : host(HostOptions{.cpu = cpu, .strict = true, .model = model}) {}
 
   // Writes the script into the temporary directory and runs it; returns
   // what it printed.
@@ -58,7 +59,7 @@ class ScriptTest : public ::testing::Test, public ScriptHarness {
 // Scripts whose calls reach the driver, on every CPU.
 class ScriptCallTest : public ::testing::TestWithParam<test::CpuVariant>, public ScriptHarness {
  protected:
-  ScriptCallTest() : ScriptHarness(GetParam().cpu) {}
+  ScriptCallTest() : ScriptHarness(GetParam().cpu, GetParam().model) {}
 };
 VGA13_ALL_CPUS(ScriptCallTest);
 

@@ -29,6 +29,7 @@ TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
     o.cpu = c.cpu.cpu;
     o.isa = c.cpu.isa;
     o.strict = true;
+    o.model = c.cpu.model;
     EXPECT_EQ(soakCrc(o, c.ops, scene::kSoakSeed), c.crc);
   }
 }

@@ -10,7 +10,7 @@
 
 namespace vga13::cli {
 
-// --cpu native|real16, --driver FILE and --no-extensions, into options.
+// --cpu native|real16|real16-8086, --driver FILE and --no-extensions, into options.
 void addHostOptions(CLI::App& command, HostOptions& options);
 // Checks what addHostOptions read (the driver file must be readable).
 void checkHostOptions(const HostOptions& options);

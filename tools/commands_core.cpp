@@ -21,10 +21,14 @@ void addHostOptions(CLI::App& command, HostOptions& options) {
   command
       .add_option_function<std::string>(
           "--cpu",
-          [&options](const std::string& name) { options.cpu = name == "real16" ? CpuKind::Real16 : CpuKind::Native; },
-          "the CPU that runs the driver: native (this machine's) or real16 (the driver file on an "
-          "emulated 16-bit CPU); default native")
-      ->check(CLI::IsMember({"native", "real16"}))
+          [&options](const std::string& name) {
+            options.cpu = name == "native" ? CpuKind::Native : CpuKind::Real16;
+            options.model = name == "real16-8086" ? CpuModel::I8086 : CpuModel::I386;
+          },
+          "the CPU that runs the driver: native (this machine's), real16 (the driver file on an "
+          "emulated 16-bit CPU, a 386) or real16-8086 (the same refusing every instruction an 8086 lacks or "
+          "runs differently); default native")
+      ->check(CLI::IsMember({"native", "real16", "real16-8086"}))
       ->type_name("CPU");
   command.add_option("--driver", options.driverFile, "load this driver file instead of the built-in one")
       ->type_name("FILE");
@@ -125,7 +129,9 @@ void addSoakCommand(CLI::App& app) {
       const Isa level = a->host.extensions ? chooseIsa(a->host.isa) : Isa::Portable;
       if (a->host.cpu == CpuKind::Native)
         std::printf("soak: %u operations on native at %s, CRC-32 %08X\n", a->ops, isaName(level), crc);
-      else std::printf("soak: %u operations on %s, CRC-32 %08X\n", a->ops, cpuKindName(a->host.cpu), crc);
+      else
+        std::printf("soak: %u operations on %s, CRC-32 %08X\n", a->ops,
+                    a->host.model == CpuModel::I8086 ? "real16-8086" : cpuKindName(a->host.cpu), crc);
       return;
     }
     const auto variants = soakVariants(!a->nativeOnly);

@@ -312,6 +312,9 @@ Status readHeader(int16_t f, Header& h) {
   return Status::Ok;
 }
 
+// The fixups noted while a driver loads: 8 KiB, more than the stack can spare.
+FixupCheck gFixups;
+
 // Reads the load module to seg:0, zeroes the extra memory behind it, and
 // adds seg to every word the relocation table names.
 Status place(int16_t f, const Header& h, uint16_t seg, uint16_t paragraphs) {
@@ -323,7 +326,8 @@ Status place(int16_t f, const Header& h, uint16_t seg, uint16_t paragraphs) {
   if (end > module) farFill(Far{module, seg}, 0, uint16_t(end - module));
 
   if (fileSeek(f, h.relocAt, 0) != h.relocAt) return Status::FileUnreadable;
-  FixupCheck fixups;
+  FixupCheck& fixups = gFixups;
+  fixups.reset();
   uint16_t entry[2 * 32];
   for (uint16_t done = 0; done < h.relocations;) {
     const uint16_t n = h.relocations - done > 32 ? 32 : uint16_t(h.relocations - done);
@@ -336,9 +340,8 @@ Status place(int16_t f, const Header& h, uint16_t seg, uint16_t paragraphs) {
     }
     done = uint16_t(done + n);
   }
-  // Exactly the fixups the slot table and the state need.
-  if (fixups.missing([&](unsigned i) { return farRead16(Far{layout::slotOffset(i), seg}); }) >= 0)
-    return Status::BadFile;
+  // One on every export slot's segment word.
+  if (fixups.missing() >= 0) return Status::BadFile;
   return Status::Ok;
 }
 

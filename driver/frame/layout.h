@@ -17,6 +17,7 @@ constexpr uint16_t kEntryQuery = 0;  // 3-byte near jump to EntryQuery's body
 constexpr uint16_t kSlotTable = 3;   // kSlots far pointers, slot i at 3 + 4i
 constexpr uint16_t kSlots = vga13::kAllSlots;
 constexpr uint16_t kSlotCount = kSlotTable + 4 * kSlots;  // word: kSlots
+constexpr uint16_t kHeadEnd = kSlotCount + 2;             // the head: offsets 0..220
 constexpr uint16_t slotOffset(unsigned slot) { return uint16_t(kSlotTable + 4 * slot); }
 constexpr uint16_t slotOffset(Slot slot) { return slotOffset(slotIndex(slot)); }
 
