@@ -122,7 +122,9 @@ vga13_status vga13_frame(vga13_host* host, unsigned word, void* out, size_t size
                          unsigned scale, int aspect, size_t pitch);
 
 /* --- Entries ----------------------------------------------------------------
- * One function per entry of the driver, through its bound slot. */
+ * One function per entry of the driver, through its bound slot. The out
+ * pointers previous, result (of the block reads), table and remap_table may
+ * be NULL; colour, sprite, bytes and vga13_zero_query's result may not. */
 vga13_status vga13_copy_rect(vga13_host* host, int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
                              uint16_t src_page, uint16_t dst_page);
 vga13_status vga13_put_block(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h, vga13_far block);
