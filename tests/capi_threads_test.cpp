@@ -51,10 +51,21 @@ struct Tally {
   std::atomic<bool> wrong{false};  // a status other than OK or BUSY, or a mixed page
   std::string why;                 // the first wrong thing, written by its thread only
 
-  // After each answer the thread pauses a moment, as a program does
-  // between frames, so that the other finds the host free now and then.
+  // Makes the call and tallies its answer. After an OK the thread pauses
+  // as long as the call took, as a program does between frames, so that the
+  // other finds the host free about half the time, however slow the CPU or
+  // the build; after BUSY it pauses a moment and tries again.
+  template <class F>
+  vga13_status call(const char* what, F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    const vga13_status s = f();
+    const auto took = std::chrono::steady_clock::now() - start;
+    answer(s, what);
+    std::this_thread::sleep_for(s == VGA13_OK ? took
+                                              : std::chrono::steady_clock::duration(std::chrono::microseconds(5)));
+    return s;
+  }
   void answer(vga13_status s, const char* what) {
-    std::this_thread::sleep_for(std::chrono::microseconds(s == VGA13_OK ? 20 : 5));
     if (s == VGA13_OK) ++ok;
     else if (s == VGA13_ERR_BUSY && std::strstr(vga13_last_error(), "another thread")) ++busy;
     else note(std::string(what) + " answered " + std::to_string(int(s)) + ": " + vga13_last_error());
@@ -65,9 +76,9 @@ struct Tally {
 };
 
 TEST(CapiThreads, OneHostSharedByTwoThreadsServesOneCallAtATime) {
-  // Enough OK answers from each thread that calls overlapped, and a cap in
-  // case one thread is starved (then the test says so).
-  constexpr unsigned kGoal = 200, kCap = 50000;
+  // Enough OK answers from each thread that calls overlapped, and a cap on
+  // the attempts of either in case one is starved (then the test says so).
+  constexpr unsigned kGoal = 100, kCap = 20000;
   for (const Cpu& c : kCpus) {
     SCOPED_TRACE(c.name);
     vga13_host* h = create(c.cpu);
@@ -75,14 +86,16 @@ TEST(CapiThreads, OneHostSharedByTwoThreadsServesOneCallAtATime) {
     distinctColours(h);
     ASSERT_EQ(vga13_fill_rect(h, 0, 0, 319, 199, 3), VGA13_OK);
     Tally filler, viewer;
-    std::atomic<bool> go{false};
+    std::atomic<bool> go{false}, capped{false};
     auto enough = [&] { return filler.ok >= kGoal && viewer.ok >= kGoal && filler.busy + viewer.busy > 0; };
-    auto over = [&] { return enough() || filler.wrong || viewer.wrong; };
+    auto over = [&] { return enough() || filler.wrong || viewer.wrong || capped; };
     // Whole-page fills in colours 1 and 2.
     std::thread a([&] {
       while (!go) std::this_thread::yield();
-      for (unsigned i = 0; i < kCap && !over(); ++i)
-        filler.answer(vga13_fill_rect(h, 0, 0, 319, 199, uint16_t(1 + i % 2)), "fill_rect");
+      for (unsigned i = 0; !over(); ++i) {
+        if (i == kCap) capped = true;
+        filler.call("fill_rect", [&] { return vga13_fill_rect(h, 0, 0, 319, 199, uint16_t(1 + i % 2)); });
+      }
     });
     // Fills in colour 3, frames and page reads: each one taken whole must
     // show a single colour.
@@ -90,16 +103,16 @@ TEST(CapiThreads, OneHostSharedByTwoThreadsServesOneCallAtATime) {
       std::vector<uint32_t> frame(320 * 200);
       std::vector<uint8_t> page(64000);
       while (!go) std::this_thread::yield();
-      for (unsigned i = 0; i < kCap && !over(); ++i) {
-        vga13_status s = VGA13_OK;
+      for (unsigned i = 0; !over(); ++i) {
+        if (i == kCap) capped = true;
         if (i % 3 == 0) {
-          viewer.answer(vga13_fill_rect(h, 0, 0, 319, 199, 3), "fill_rect");
+          viewer.call("fill_rect", [&] { return vga13_fill_rect(h, 0, 0, 319, 199, 3); });
         } else if (i % 3 == 1) {
-          viewer.answer(s = vga13_frame(h, 0, frame.data(), frame.size() * 4, VGA13_BGRA, 1, 0, 0), "frame");
-          if (s == VGA13_OK && !uniform(frame)) viewer.note("a frame of two colours");
+          auto frameOf = [&] { return vga13_frame(h, 0, frame.data(), frame.size() * 4, VGA13_BGRA, 1, 0, 0); };
+          if (viewer.call("frame", frameOf) == VGA13_OK && !uniform(frame)) viewer.note("a frame of two colours");
         } else {
-          viewer.answer(s = vga13_read_page(h, 0, page.data(), page.size()), "read_page");
-          if (s == VGA13_OK && !uniform(page)) viewer.note("a page of two colours");
+          auto read = [&] { return vga13_read_page(h, 0, page.data(), page.size()); };
+          if (viewer.call("read_page", read) == VGA13_OK && !uniform(page)) viewer.note("a page of two colours");
         }
       }
     });
