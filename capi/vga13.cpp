@@ -1,30 +1,49 @@
 // The C interface over the host API: every call catches what the host
 // throws, keeps its message for vga13_last_error() and answers a status.
 // The interface's functions are the library's only exported symbols.
+//
+// A host serves one call at a time: every function that touches a host
+// takes the handle's busy flag with one atomic operation and refuses with
+// VGA13_ERR_BUSY when another thread holds it; the flag is given back on
+// every return path. vga13_destroy during a call marks the handle, and the
+// call that holds the flag frees the host as it returns.
 #pragma GCC visibility push(default)
 #include "capi/vga13.h"
 #pragma GCC visibility pop
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 
 struct vga13_host {
   std::unique_ptr<vga13::Host> host;
+  // kBusy while a call runs on the host; kDestroyed once vga13_destroy was
+  // called during one.
+  std::atomic<unsigned> state{0};
 };
 
 namespace {
 
+constexpr unsigned kBusy = 1, kDestroyed = 2;
+
 thread_local std::string lastError;
 
-vga13_status fail(vga13_status status, const std::string& why) {
-  lastError = why;
+// Keeps why for vga13_last_error(); a message that cannot be kept for want
+// of memory leaves it empty rather than throwing out of the interface.
+vga13_status fail(vga13_status status, std::string_view why) noexcept {
+  try {
+    lastError.assign(why);
+  } catch (...) {
+    lastError.clear();
+  }
   return status;
 }
 
@@ -48,10 +67,30 @@ vga13_status failed() {
   }
 }
 
-// Runs f on the handle's host, turning what it throws into a status.
+// The handle's busy flag, held for one call; the last holder frees a host
+// that vga13_destroy was called on meanwhile.
+class Claim {
+ public:
+  explicit Claim(vga13_host* h) : h_(h) {}
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  ~Claim() {
+    if (h_->state.fetch_and(~kBusy, std::memory_order_acq_rel) & kDestroyed) delete h_;
+  }
+
+ private:
+  vga13_host* h_;
+};
+
+// Runs f on the handle's host, turning what it throws into a status; refuses
+// while another thread's call holds the host.
 template <class F>
 vga13_status with(vga13_host* h, F&& f) {
   if (!h || !h->host) return fail(VGA13_ERR_ARGUMENT, "the host handle is NULL");
+  const unsigned was = h->state.fetch_or(kBusy, std::memory_order_acquire);
+  if (was & kDestroyed) return fail(VGA13_ERR_ARGUMENT, "the host was destroyed");
+  if (was & kBusy) return fail(VGA13_ERR_BUSY, "the host is serving a call on another thread");
+  const Claim claim(h);
   try {
     f(*h->host);
     return VGA13_OK;
@@ -68,12 +107,22 @@ vga13_status needOut(T* out, const char* name) {
 vga13::FarPointer far(vga13_far p) { return {p.off, p.seg}; }
 vga13_far far(vga13::FarPointer p) { return {p.off, p.seg}; }
 
-// A linear range of far memory, checked against the address space's end.
+// A linear range of far memory, checked against the address space's end
+// (from + size may wrap: the size is compared with the room left).
 vga13_status checkRange(vga13_far at, size_t size) {
-  const uint64_t from = vga13::linear(at.seg, at.off);
-  if (from + size > vga13::AddressSpace::size())
+  const uint64_t from = vga13::linear(at.seg, at.off), room = vga13::AddressSpace::size() - from;
+  if (size > room)
     return fail(VGA13_ERR_ARGUMENT,
                 std::to_string(size) + " bytes from " + std::to_string(from) + " pass the end of the address space");
+  return VGA13_OK;
+}
+
+// A block in the arena: 1..65536 bytes.
+constexpr size_t kMaxBlock = 0x10000;
+vga13_status checkBlock(size_t size) {
+  if (size == 0 || size > kMaxBlock)
+    return fail(VGA13_ERR_ARGUMENT,
+                "a block is 1.." + std::to_string(kMaxBlock) + " bytes, not " + std::to_string(size));
   return VGA13_OK;
 }
 
@@ -112,7 +161,12 @@ vga13_status vga13_create(const vga13_options* options, vga13_host** out) {
   }
 }
 
-void vga13_destroy(vga13_host* host) { delete host; }
+void vga13_destroy(vga13_host* host) {
+  if (!host) return;
+  // During another thread's call that call frees the host as it returns.
+  if (host->state.fetch_or(kDestroyed, std::memory_order_acq_rel) & kBusy) return;
+  delete host;
+}
 
 // --- Host data -----------------------------------------------------------------
 
@@ -170,18 +224,22 @@ vga13_status vga13_write_memory(vga13_host* h, vga13_far at, const void* bytes, 
 
 vga13_status vga13_place(vga13_host* h, const void* bytes, size_t size, vga13_far* out) {
   OUT(out);
-  if (size && !bytes) return fail(VGA13_ERR_ARGUMENT, "bytes is NULL");
+  if (vga13_status s = checkBlock(size); s != VGA13_OK) return s;
+  OUT(bytes);
   return with(h, [&](vga13::Host& x) { *out = far(x.place(std::span(static_cast<const uint8_t*>(bytes), size))); });
 }
 vga13_status vga13_place_string(vga13_host* h, const char* text, vga13_far* out) {
   OUT(out);
   OUT(text);
-  return with(h, [&](vga13::Host& x) { *out = far(x.placeString(text)); });
+  const size_t length = std::strlen(text);
+  if (length >= kMaxBlock)
+    return fail(VGA13_ERR_ARGUMENT, "a string of " + std::to_string(length) + " bytes and its zero pass a block's " +
+                                        std::to_string(kMaxBlock));
+  return with(h, [&](vga13::Host& x) { *out = far(x.placeString(std::string_view(text, length))); });
 }
 vga13_status vga13_reserve(vga13_host* h, size_t size, vga13_far* out) {
   OUT(out);
-  if (size > 0xFFFFFFFFu)
-    return fail(VGA13_ERR_ARENA, "a block of " + std::to_string(size) + " bytes is larger than the arena");
+  if (vga13_status s = checkBlock(size); s != VGA13_OK) return s;
   return with(h, [&](vga13::Host& x) { *out = far(x.reserve(uint32_t(size))); });
 }
 vga13_status vga13_release(vga13_host* h, vga13_far block) {

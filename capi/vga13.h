@@ -4,7 +4,22 @@
  * says what went wrong on this thread. No C++ type crosses it.
  *
  * Far pointers are {offset, segment}, as they lie in memory. Coordinates
- * are signed 16-bit; the driver clips and clamps as its entries describe. */
+ * are signed 16-bit; the driver clips and clamps as its entries describe.
+ *
+ * Threads: a host serves one call at a time. A call that enters a host
+ * while another thread's call on the same host runs does nothing and
+ * answers VGA13_ERR_BUSY; serialise the calls on a shared host yourself
+ * (a mutex), or give each thread a host of its own: calls on distinct
+ * hosts run in parallel. No function takes a callback, so no call can
+ * enter the library again from inside another. vga13_last_error() is per
+ * thread, not per host: each thread sees the message of its own last
+ * failing call, whichever host it was on.
+ *
+ * A handle's life: vga13_create makes it, vga13_destroy ends it, and a
+ * destroyed handle must not be passed to any function again (what that
+ * does is undefined). vga13_destroy while another thread's call on the
+ * host runs does not pull the host from under that call: the call
+ * finishes and frees the host as it returns. */
 #ifndef VGA13_H
 #define VGA13_H
 
@@ -31,7 +46,8 @@ typedef enum vga13_status {
   VGA13_ERR_ARENA = 5,    /* no room, or a pointer the arena did not hand out / released */
   VGA13_ERR_BUFFER = 6,   /* a buffer too small for what it should receive */
   VGA13_ERR_MEMORY = 7,   /* out of memory */
-  VGA13_ERR_INTERNAL = 8
+  VGA13_ERR_INTERNAL = 8,
+  VGA13_ERR_BUSY = 9 /* the host is serving a call on another thread; nothing was done */
 } vga13_status;
 
 typedef enum vga13_cpu {
@@ -47,14 +63,16 @@ typedef struct vga13_options {
 
 /* The library's version, e.g. "1.0.0". */
 const char* vga13_version(void);
-/* What the last failing call on this thread said; "" when none has failed. */
+/* What the last failing call on this thread said (on any host); "" when none
+ * has failed. A successful call leaves it as it was. */
 const char* vga13_last_error(void);
 
 /* Creates a host: loads the driver, binds it, maps pages 0..7 at segments
  * 2000h, 3000h, ... 9000h. options may be NULL (native CPU, built-in
  * driver). */
 vga13_status vga13_create(const vga13_options* options, vga13_host** out);
-void vga13_destroy(vga13_host* host); /* NULL is ignored */
+/* Frees the host; NULL is ignored. The handle must not be used again. */
+void vga13_destroy(vga13_host* host);
 
 /* --- Host data ------------------------------------------------------------ */
 vga13_status vga13_set_page(vga13_host* host, unsigned word, uint16_t segment); /* word 0..31 */
@@ -73,11 +91,12 @@ vga13_status vga13_read_memory(vga13_host* host, vga13_far at, void* out, size_t
 vga13_status vga13_write_memory(vga13_host* host, vga13_far at, const void* bytes, size_t size);
 
 /* --- The arena: data in free far memory (A000:0000 to DFFF:FFFF) ---------- */
-/* Copies size bytes (1..65536) into a block of their own, at SEG:0000. */
+/* Copies size bytes (1..65536) into a block of their own, at SEG:0000. A
+ * size outside 1..65536 is VGA13_ERR_ARGUMENT; no room, VGA13_ERR_ARENA. */
 vga13_status vga13_place(vga13_host* host, const void* bytes, size_t size, vga13_far* out);
-/* A zero-terminated string, with its zero. */
+/* A zero-terminated string, with its zero: at most 65,535 bytes before it. */
 vga13_status vga13_place_string(vga13_host* host, const char* text, vga13_far* out);
-/* A zero-filled block. */
+/* A zero-filled block of size bytes (1..65536, as vga13_place). */
 vga13_status vga13_reserve(vga13_host* host, size_t size, vga13_far* out);
 vga13_status vga13_release(vga13_host* host, vga13_far block);
 
@@ -90,16 +109,22 @@ typedef enum vga13_pixel_order {
 
 /* The frame's size for a scale (1..16), 4:3 aspect correction (200 rows
  * shown as 240) and pitch (bytes a row; 0: width * 4): width and height in
- * pixels, and the bytes the buffer needs. Any out pointer may be NULL. */
+ * pixels, and the bytes the buffer needs, pitch * (height - 1) + width * 4.
+ * VGA13_ERR_ARGUMENT for a scale outside 1..16, a pitch below width * 4 or
+ * one so large that the bytes would not fit in a size_t. Any out pointer
+ * may be NULL. */
 vga13_status vga13_frame_size(unsigned scale, int aspect, size_t pitch, unsigned* width, unsigned* height,
                               size_t* bytes);
 /* Writes the page at PageTable word n as the DAC shows it now into out
- * (size bytes); VGA13_ERR_BUFFER, writing nothing, when it is too small. */
+ * (size bytes, never more than vga13_frame_size's bytes of it);
+ * VGA13_ERR_BUFFER, writing nothing, when it is too small. */
 vga13_status vga13_frame(vga13_host* host, unsigned word, void* out, size_t size, vga13_pixel_order order,
                          unsigned scale, int aspect, size_t pitch);
 
 /* --- Entries ----------------------------------------------------------------
- * One function per entry of the driver, through its bound slot. */
+ * One function per entry of the driver, through its bound slot. The out
+ * pointers previous, result (of the block reads), table and remap_table may
+ * be NULL; colour, sprite, bytes and vga13_zero_query's result may not. */
 vga13_status vga13_copy_rect(vga13_host* host, int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t w, int16_t h,
                              uint16_t src_page, uint16_t dst_page);
 vga13_status vga13_put_block(vga13_host* host, int16_t col, int16_t row, int16_t w, int16_t h, vga13_far block);

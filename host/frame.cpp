@@ -141,7 +141,12 @@ FrameSize frameSize(const FrameFormat& format) {
   if (s.pitch < row)
     throw FrameError("frame pitch " + std::to_string(s.pitch) + " is below the row's " + std::to_string(row) +
                      " bytes");
-  s.bytes = s.pitch * (s.height - 1) + row;
+  // pitch * (height - 1) + row, refused where it passes what a size_t holds:
+  // a buffer of that size cannot exist, and a wrapped size would let a short
+  // buffer pass the check below.
+  if (__builtin_mul_overflow(s.pitch, size_t(s.height - 1), &s.bytes) || __builtin_add_overflow(s.bytes, row, &s.bytes))
+    throw FrameError("frame pitch " + std::to_string(s.pitch) + " is too large: " + std::to_string(s.height) +
+                     " rows of it need more than " + std::to_string(SIZE_MAX) + " bytes");
   return s;
 }
 
@@ -172,14 +177,16 @@ FrameSize renderFrame(std::span<const uint8_t> page, const std::array<uint8_t, 7
   };
   const size_t row = size_t(s.width) * 4;
   alignas(64) uint32_t wideRow[kWidth];
-  uint8_t* dst = out.data();
+  uint8_t* const base = out.data();
   // Output row r shows page row y = floor(r * 200 / rows), rows = 200 or
   // 240 times the scale, kept as y and the remainder r * 200 - y * rows; as
   // rows >= 200, y grows by at most one a row. A row shown again is copied
   // from the one above it.
   const unsigned rows = (format.aspect ? kAspectHeight : kHeight) * format.scale;
   unsigned y = 0, remainder = 0;
-  for (unsigned r = 0; r < s.height; ++r, dst += s.pitch) {
+  for (unsigned r = 0; r < s.height; ++r) {
+    // Within the buffer: r * pitch + row <= s.bytes <= out.size().
+    uint8_t* const dst = base + size_t(r) * s.pitch;
     if (r > 0) {
       remainder += kHeight;
       if (remainder < rows) {

@@ -54,7 +54,8 @@ struct FrameError : std::invalid_argument {
 };
 
 // The frame's size in the format. Throws FrameError for a scale outside
-// 1..kMaxFrameScale or a pitch below width * 4.
+// 1..kMaxFrameScale, a pitch below width * 4, or a pitch so large that the
+// buffer's size would not fit in a size_t.
 FrameSize frameSize(const FrameFormat& format);
 
 // Writes the 320x200 page (64,000 bytes, row-major) through the palette (256

@@ -71,6 +71,7 @@ struct EntryQueryAnswer {
 // DriverError saying what is wrong.
 void validateDriver(const MzFile& mz);
 
+// Single-threaded: one thread at a time may use a Host (capi/ refuses a second).
 class Host {
  public:
   explicit Host(const HostOptions& options = {});

@@ -26,6 +26,7 @@ class Options(C.Structure):
 
 Host = C.c_void_p
 OK, ARGUMENT, DRIVER, FILE, CPU, ARENA, BUFFER = 0, 1, 2, 3, 4, 5, 6
+SIZE_MAX = (1 << (8 * C.sizeof(C.c_size_t))) - 1
 i16, u16 = C.c_int16, C.c_uint16
 signatures = {
     "vga13_version": ([], C.c_char_p),
@@ -34,7 +35,11 @@ signatures = {
     "vga13_destroy": ([Host], None),
     "vga13_read_page": ([Host, C.c_uint, C.c_char_p, C.c_size_t], C.c_int),
     "vga13_place": ([Host, C.c_char_p, C.c_size_t, C.POINTER(Far)], C.c_int),
+    "vga13_place_string": ([Host, C.c_char_p, C.POINTER(Far)], C.c_int),
+    "vga13_reserve": ([Host, C.c_size_t, C.POINTER(Far)], C.c_int),
     "vga13_release": ([Host, Far], C.c_int),
+    "vga13_read_memory": ([Host, Far, C.c_char_p, C.c_size_t], C.c_int),
+    "vga13_write_memory": ([Host, Far, C.c_char_p, C.c_size_t], C.c_int),
     "vga13_clear_page": ([Host], C.c_int),
     "vga13_fill_rect": ([Host, i16, i16, i16, i16, u16], C.c_int),
     "vga13_draw_line": ([Host, i16, i16, i16, i16, u16], C.c_int),
@@ -154,8 +159,8 @@ with tempfile.TemporaryDirectory() as tmp:
                      "not a block the arena handed out")
         check("release", lib.vga13_release(h, at), OK)
         expect_error("a released sprite drawn", lib.vga13_draw_sprite(h, 0, at, 0, 0), ARENA, "released")
-        expect_error("too large a block", lib.vga13_place(h, b"x" * 70000, 70000, C.byref(at)), ARENA,
-                     "past its segment's end")
+        expect_error("too large a block", lib.vga13_place(h, b"x" * 70000, 70000, C.byref(at)), ARGUMENT,
+                     "a block is 1..65536 bytes, not 70000")
         expect_error("an unknown slot", lib.vga13_call(h, 99, None, 0, None, None, None), ARGUMENT, "slot 99")
         lib.vga13_read_page(h, 0, page, 64000)
         check(f"{cpu_name}: the page after refused calls", page.raw == want, True)
@@ -170,6 +175,85 @@ with tempfile.TemporaryDirectory() as tmp:
     status, _ = create(0, os.path.join(tmp, "bad.drv").encode())
     expect_error("a malformed driver file", status, DRIVER, "bad.drv")
     lib.vga13_destroy(None)
+
+# The edges of every size the interface takes, on one host. A refused call
+# says so and touches neither the host nor the caller's buffer.
+status, h = create()
+check("ranges: create", status, OK)
+
+
+def sized_call(what, status, want, says=""):
+    if want == OK:
+        check(what, (status, lib.vga13_last_error().decode() if status != OK else ""), (OK, ""))
+    else:
+        expect_error(what, status, want, says)
+
+
+# Frame sizes: scale, 4:3, pitch -> status, bytes. The largest pitches are
+# those whose 199 (or 3,839) rows and one more still fit in a size_t.
+largest1, largest16 = (SIZE_MAX - 1280) // 199, (SIZE_MAX - 20480) // 3839
+frame_cases = [
+    (0, 0, 0, ARGUMENT, "scale 0"),
+    (1, 0, 0, OK, 256000),
+    (16, 1, 0, OK, 5120 * 3840 * 4),
+    (17, 0, 0, ARGUMENT, "scale 17"),
+    (2**32 - 1, 0, 0, ARGUMENT, "scale 4294967295"),
+    (1, 0, 1, ARGUMENT, "below the row's 1280"),
+    (1, 0, 1279, ARGUMENT, "below the row's 1280"),
+    (1, 0, 1280, OK, 256000),
+    (1, 0, largest1, OK, largest1 * 199 + 1280),
+    (1, 0, largest1 + 1, ARGUMENT, "too large"),
+    (1, 0, 2**64 // 199 + 1, ARGUMENT, "too large"),
+    (1, 1, SIZE_MAX, ARGUMENT, "too large"),
+    (16, 1, largest16, OK, largest16 * 3839 + 20480),
+    (16, 1, largest16 + 1, ARGUMENT, "too large"),
+]
+small = C.create_string_buffer(b"\xcd" * 4096, 4096)
+for scale, aspect, pitch, want, then in frame_cases:
+    what = f"frame_size scale {scale}, 4:3 {aspect}, pitch {pitch}"
+    n = C.c_size_t(7)
+    status = lib.vga13_frame_size(scale, aspect, pitch, None, None, C.byref(n))
+    if want == OK:
+        check(what, (status, n.value), (OK, then))
+        # A buffer too small for it is refused whatever the pitch.
+        expect_error(what + ": vga13_frame into 4096 bytes", lib.vga13_frame(h, 0, small, 4096, 0, scale, aspect,
+                                                                              pitch), BUFFER, "needs")
+    else:
+        expect_error(what, status, want, then)
+        check(what + ": bytes left alone", n.value, 7)
+        expect_error(what + ": vga13_frame", lib.vga13_frame(h, 0, small, 4096, 0, scale, aspect, pitch), want, then)
+check("frame buffers refused are untouched", small.raw, b"\xcd" * 4096)
+
+# Arena blocks: 1..65536 bytes for vga13_place and vga13_reserve.
+block = b"\x5a" * 65536
+for size, want in ((0, ARGUMENT), (1, OK), (65535, OK), (65536, OK), (65537, ARGUMENT), (2**32, ARGUMENT),
+                   (SIZE_MAX, ARGUMENT)):
+    for name, call in (("place", lambda p: lib.vga13_place(h, block, size, p)),
+                       ("reserve", lambda p: lib.vga13_reserve(h, size, p))):
+        at = Far(0x1234, 0x5678)
+        sized_call(f"{name} of {size} bytes", call(C.byref(at)), want, f"a block is 1..65536 bytes, not {size}")
+        if want == OK:
+            check(f"{name} of {size} bytes: released", lib.vga13_release(h, at), OK)
+        else:
+            check(f"{name} of {size} bytes: out left alone", (at.off, at.seg), (0x1234, 0x5678))
+for length, want in ((0, OK), (65535, OK), (65536, ARGUMENT)):
+    at = Far()
+    sized_call(f"a string of {length} bytes", lib.vga13_place_string(h, b"s" * length, C.byref(at)), want,
+               f"a string of {length} bytes and its zero")
+    if want == OK:
+        check(f"a string of {length} bytes: released", lib.vga13_release(h, at), OK)
+
+# Far memory: the bytes must lie within the 1 MiB + 64 KiB; a size that
+# would wrap the end address round is refused too.
+space = 0x110000
+memory = C.create_string_buffer(space)
+for at, size, want in ((Far(0, 0), space, OK), (Far(0, 0), space + 1, ARGUMENT),
+                       (Far(0xFFFF, 0xFFFF), 0x11, OK), (Far(0xFFFF, 0xFFFF), 0x12, ARGUMENT),
+                       (Far(16, 0), SIZE_MAX - 15, ARGUMENT), (Far(0, 0xFFFF), SIZE_MAX, ARGUMENT)):
+    for name, call in (("read", lib.vga13_read_memory), ("write", lib.vga13_write_memory)):
+        sized_call(f"{name}_memory of {size} bytes at {at.seg:04X}:{at.off:04X}", call(h, at, memory, size), want,
+                   "pass the end of the address space")
+lib.vga13_destroy(h)
 
 check("version", lib.vga13_version().decode().count("."), 2)
 if failures:

@@ -147,6 +147,15 @@ TEST(Frame, SizeOfEachFormat) {
   EXPECT_THROW(frameSize({PixelFormat::Rgba, 0}), FrameError);
   EXPECT_THROW(frameSize({PixelFormat::Rgba, kMaxFrameScale + 1}), FrameError);
   EXPECT_THROW(frameSize({PixelFormat::Rgba, 2, false, 2559}), FrameError);
+  // The largest pitch whose buffer size a size_t holds, and the pitches past
+  // it: 2^64/199 + 1 made 199 * pitch + 1280 wrap round to 1,353 bytes.
+  const size_t largest = (SIZE_MAX - 1280) / 199;
+  EXPECT_EQ(frameSize({PixelFormat::Rgba, 1, false, largest}).bytes, largest * 199 + 1280);
+  for (size_t pitch : {largest + 1, size_t(-1) / 199 + 1, size_t(-1) / 2, size_t(-1)}) {
+    SCOPED_TRACE(pitch);
+    EXPECT_THROW(frameSize({PixelFormat::Rgba, 1, false, pitch}), FrameError);
+    EXPECT_THROW(frameSize({PixelFormat::Bgra, 16, true, pitch}), FrameError);
+  }
 }
 
 TEST(Frame, RefusesWhatItCannotFillWritingNothing) {
@@ -171,6 +180,7 @@ TEST(Frame, RefusesWhatItCannotFillWritingNothing) {
   }
   EXPECT_THROW(renderFrame(std::span(page).first(63999), pal, out, {}), FrameError);
   EXPECT_THROW(renderFrame(page, pal, out, {PixelFormat::Rgba, 0}), FrameError);
+  EXPECT_THROW(renderFrame(page, pal, out, {PixelFormat::Rgba, 1, false, size_t(-1) / 199 + 1}), FrameError);
   EXPECT_EQ(std::count(out.begin(), out.end(), kUntouched), ptrdiff_t(out.size()));
 }
 
