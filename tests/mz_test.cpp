@@ -381,8 +381,9 @@ TEST(DriverFile, MissingFileOrFolderIsNamed) {
   test::TempDir dir;
   const std::string absent = (dir / "absent.bin").string(), folder = dir.path().string();
   const std::pair<std::string, std::string> cases[] = {
-      {absent, "cannot open driver file '" + absent + "'"},
-      {folder, folder + ": is a folder, not a driver file"},
+      {absent, "cannot read driver file '" + absent + "' (No such file or directory)"},
+      {folder, "'" + folder + "': is a folder, not a driver file"},
+      {"/dev/zero", "'/dev/zero': is not a regular file, not a driver file"},
   };
   for (const auto& [file, says] : cases) {
     HostOptions options;
