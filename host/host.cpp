@@ -27,25 +27,33 @@ constexpr uint64_t kMaxDriverFile = uint64_t(1) << 20;
 // cannot wait for a writer) of at most kMaxDriverFile bytes, read whole.
 // Anything else is refused with DriverError before it is read.
 std::vector<uint8_t> readFile(const std::string& path) {
+  auto cannot = [&] { return DriverError("cannot read driver file '" + path + "' (" + std::strerror(errno) + ")"); };
+  auto check = [&](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) throw DriverError("'" + path + "': is a folder, not a driver file");
+    if (!S_ISREG(st.st_mode)) throw DriverError("'" + path + "': is not a regular file, not a driver file");
+    if (uint64_t(st.st_size) > kMaxDriverFile)
+      throw DriverError("'" + path + "': is " + std::to_string(uint64_t(st.st_size)) +
+                        " bytes, larger than a driver file may be (1 MiB)");
+  };
+  // What the path names is checked before it is opened (opening a device
+  // can do something by itself), and the file opened checked again.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw cannot();
+  check(st);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw DriverError("cannot read driver file '" + path + "' (" + std::strerror(errno) + ")");
+  if (fd < 0) throw cannot();
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw DriverError("cannot read driver file '" + path + "' (" + std::strerror(errno) + ")");
-  if (S_ISDIR(st.st_mode)) throw DriverError("'" + path + "': is a folder, not a driver file");
-  if (!S_ISREG(st.st_mode)) throw DriverError("'" + path + "': is not a regular file, not a driver file");
-  if (uint64_t(st.st_size) > kMaxDriverFile)
-    throw DriverError("'" + path + "': is " + std::to_string(uint64_t(st.st_size)) +
-                      " bytes, larger than a driver file may be (1 MiB)");
+  if (::fstat(fd, &st) != 0) throw cannot();
+  check(st);
   std::vector<uint8_t> bytes;
   uint8_t block[16384];
   for (;;) {
     const ssize_t n = ::read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw DriverError("cannot read driver file '" + path + "' (" + std::strerror(errno) + ")");
+    if (n < 0) throw cannot();
     if (n == 0) return bytes;
     if (bytes.size() + size_t(n) > kMaxDriverFile)
       throw DriverError("'" + path + "': goes on past 1 MiB, larger than a driver file may be");

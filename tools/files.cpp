@@ -52,9 +52,12 @@ struct Fd {
   }
 };
 
-// Opens without blocking (a FIFO would wait for a writer), then checks the
-// file that was opened.
+// Checks what the path names before opening it (opening a device can do
+// something by itself), opens it without blocking (a FIFO would wait for a
+// writer), then checks the file that was opened.
 void openChecked(const fs::path& path, InputKind kind, Fd& file, struct stat& st) {
+  if (::stat(path.c_str(), &st) != 0) cannotRead(path, errno);
+  checkStat(path, kind, st);
   file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0) cannotRead(path, errno);
   if (::fstat(file.fd, &st) != 0) cannotRead(path, errno);
@@ -164,6 +167,8 @@ std::vector<uint8_t> readInput(const fs::path& path, InputKind kind) {
 std::vector<uint8_t> readInputFile(const fs::path& path) {
   Fd file;
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) cannotRead(path, errno);
+  if (!S_ISREG(st.st_mode)) checkStat(path, InputKind::Data, st);
   file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0) cannotRead(path, errno);
   if (::fstat(file.fd, &st) != 0) cannotRead(path, errno);

@@ -92,9 +92,10 @@ IndexedImage readIndexedPng(const std::string& path) {
 }
 
 RgbImage readPngAsRgb(const std::string& path) {
+  const std::vector<uint8_t> bytes = readInput(path, InputKind::Image);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     throw PngError("cannot read '" + path + "' as PNG (" + image.message + ")");
   image.format = PNG_FORMAT_RGB;
   RgbImage img;

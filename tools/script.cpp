@@ -113,7 +113,7 @@ std::filesystem::path ScriptRunner::resolve(const std::string& file) const {
 }
 
 std::filesystem::path ScriptRunner::output(const std::string& command, const std::string& file) const {
-  const std::filesystem::path path = resolve(file);
+  std::filesystem::path path = resolve(file);
   if (!script_.empty()) requireDistinct({{"the script", script_}}, {{"the output of " + command, path}});
   return path;
 }
