@@ -245,6 +245,19 @@ TEST_F(FullDisk, ASheetAndItsIndexAreReplacedTogetherOrNotAtAll) {
   EXPECT_EQ(filesIn(dir / "tiny"), (std::vector<std::string>{"filler", "s.idx"}));
 }
 
+// Past a file size limit the write fails as on a full disk, and the
+// previous file is kept.
+TEST(OutputFiles, AFileSizeLimitKeepsThePreviousFile) {
+  test::TempDir dir;
+  fs::create_directory(dir / "out");
+  dir.write("out/d.drv", std::string("the previous file"));
+  const Outcome o = runCli(dir, "write-driver out/d.drv", "ulimit -f 2 &&");
+  EXPECT_EQ(o.status, 74);
+  EXPECT_EQ(o.err, "vga13: cannot write 'out/d.drv' (File too large)\n");
+  EXPECT_EQ(textOf(dir / "out" / "d.drv"), "the previous file");
+  EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{"d.drv"});
+}
+
 TEST(OutputFiles, AnOutputNamingAnInputOrAnotherOutputIsAUsageError) {
   test::TempDir dir;
   writeFixtures(dir);
@@ -279,6 +292,26 @@ TEST(OutputFiles, AnOutputNamingAnInputOrAnotherOutputIsAUsageError) {
   }
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(textOf(dir / kept[i]), before[i]) << kept[i];
   EXPECT_FALSE(fs::exists(dir / "s.spr"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Under an address-space limit, a record file within its kind's limit but
+// larger than the memory left ends the command with its own status.
+TEST(OutOfMemory, EndsTheCommandSayingSo) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  test::TempDir dir;
+  sparse(dir / "big.spr", 250u << 20);
+  const Outcome o = runCli(dir, "sprite info big.spr", "ulimit -v 150000 &&");
+  EXPECT_EQ(o.status, 71);
+  EXPECT_EQ(o.err, "vga13: out of memory\n");
+  EXPECT_EQ(o.out, "");
 }
 
 }  // namespace
