@@ -58,6 +58,8 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(o.err.rfind(says, 0), 0u) << o.err;
     EXPECT_EQ(o.out.find("wrote"), std::string::npos) << o.out;
   }
+  // The batch's files are replaced together: none when one cannot be.
+  EXPECT_FALSE(std::filesystem::exists(dir / "batch" / "SCREEN.BIN"));
   // The same commands to a writable place succeed.
   for (const char* args : {"font font.bdf f.fnt", "write-driver d.drv", "run calls.vs", "palette show a.gpl s.png"}) {
     SCOPED_TRACE(args);
