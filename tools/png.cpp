@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include "tools/files.h"
@@ -10,7 +12,12 @@
 namespace vga13 {
 namespace {
 
-[[noreturn]] void pngFail(png_structp, png_const_charp msg) { throw PngError(msg); }
+// libpng's allocation failures are out of memory, as any other (status 71).
+[[noreturn]] void pngFail(png_structp, png_const_charp msg) {
+  const std::string what = msg;
+  if (what == "Out of memory" || what == "Out of Memory" || what == "insufficient memory") throw std::bad_alloc();
+  throw PngError(what);
+}
 void pngWarn(png_structp, png_const_charp) {}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t size) {
@@ -31,7 +38,7 @@ std::vector<uint8_t> encodePng(unsigned width, unsigned height, int colourType, 
     png_infop* i;
     ~Cleanup() { png_destroy_write_struct(p, i); }
   } cleanup{&png, &info};
-  if (!info) throw PngError("out of memory");
+  if (!info) throw std::bad_alloc();
   std::vector<uint8_t> out;
   png_set_write_fn(png, &out, appendBytes, flushNothing);
   png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
