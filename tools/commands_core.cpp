@@ -177,6 +177,7 @@ void addFontCommand(CLI::App& app) {
   cmd->add_option("OUT", a->out, "the driver font to write")->required();
   cmd->callback([a] {
     requireDistinct({{"the font", a->in}}, {{"the output", a->out}});
+    checkOutput(a->out);
     DriverFont font = convertFontFile(a->in);
     writeFile(a->out, font.bytes);
     std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", " << font.mapped

@@ -57,6 +57,7 @@ void addPaletteCommand(CLI::App& app) {
   convert->callback([c] {
     const PaletteFormat to = paletteFormatForWriting(c->out, formatOf(c->to));
     requireDistinct({{"the palette", c->in}}, {{"the output", c->out}});
+    checkOutput(c->out);
     const Palette p = readPalette(c->in, formatOf(c->from));
     writePalette(c->out, p, to);
     std::cout << "wrote " << c->out << ": " << colours(writtenColours(to, p)) << ", " << paletteFormatName(to) << "\n";
@@ -78,6 +79,7 @@ void addPaletteCommand(CLI::App& app) {
       ->type_name("N");
   show->callback([s] {
     requireDistinct({{"the palette", s->in}}, {{"the output", s->out}});
+    checkOutput(s->out);
     const Palette p = readPalette(s->in, formatOf(s->from));
     writePaletteSwatch(s->out, p, s->cell);
     const unsigned side = 16 * s->cell;

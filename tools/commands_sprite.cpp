@@ -187,6 +187,7 @@ void addEncode(CLI::App& sprite) {
     std::vector<NamedFile> outputs = {{"the output", a->out}};
     if (cells) outputs.push_back({a->index.empty() ? "the index" : "--index", index});
     requireDistinct(inputs, outputs);
+    for (const NamedFile& o : outputs) checkOutput(o.path);
     checkInput(a->in, InputKind::Image);
     if (!a->palette.empty()) po.palette = readPalette(a->palette);
     const Image image = readImage(a->in);
@@ -280,6 +281,7 @@ void addDecode(CLI::App& sprite) {
     if (a->choice.cell) inputs.push_back({"the index", a->choice.index.empty() ? a->in + ".idx" : a->choice.index});
     if (!a->host.driverFile.empty()) inputs.push_back({"--driver", a->host.driverFile});
     requireDistinct(inputs, {{"the output", a->out}});
+    checkOutput(a->out);
     Palette palette = choosePalette(a->palette);
     const std::vector<uint8_t> bytes = readRecordFile(a->in);
     const Chosen c = chooseRecord(a->in, bytes, a->choice);

@@ -116,6 +116,21 @@ fs::path resolveTarget(const fs::path& path) {
   return at;
 }
 
+// The output rule's checks on an existing target (the file a symbolic link
+// names); the permission bits its replacement gets.
+mode_t checkTarget(const fs::path& path, const fs::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return newFileMode();
+  if (S_ISDIR(st.st_mode)) throw WriteError(cannotWrite(path, "it is a folder"), status::kCantCreate);
+  if (!S_ISREG(st.st_mode))
+    throw WriteError(cannotWrite(path, std::string("it is ") + fileType(st.st_mode) + ", not a regular file"),
+                     status::kCantCreate);
+  // A file its owner made read-only is kept, as opening it would keep it.
+  if (::access(target.c_str(), W_OK) != 0)
+    throw WriteError(cannotWrite(path, std::strerror(errno)), status::kCantCreate);
+  return st.st_mode & 07777;
+}
+
 }  // namespace
 
 std::string cannotWrite(const fs::path& path, const std::string& why) {
@@ -176,6 +191,14 @@ std::vector<uint8_t> readInputFile(const fs::path& path) {
   return readOpen(path, InputKind::Data, file.fd, UINT64_MAX - 1, uint64_t(st.st_size));
 }
 
+void checkOutput(const fs::path& path) {
+  const fs::path target = resolveTarget(path);
+  checkTarget(path, target);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    throw WriteError(cannotWrite(path, std::strerror(errno)), status::kCantCreate);
+}
+
 void writeFile(const fs::path& path, std::span<const uint8_t> bytes) {
   OutputSet out;
   out.add(path, bytes);
@@ -188,18 +211,7 @@ OutputSet::~OutputSet() {
 
 void OutputSet::add(const fs::path& path, std::span<const uint8_t> bytes) {
   const fs::path target = resolveTarget(path);
-  struct stat st {};
-  mode_t mode = newFileMode();
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw WriteError(cannotWrite(path, "it is a folder"), status::kCantCreate);
-    if (!S_ISREG(st.st_mode))
-      throw WriteError(cannotWrite(path, std::string("it is ") + fileType(st.st_mode) + ", not a regular file"),
-                       status::kCantCreate);
-    // A file its owner made read-only is kept, as opening it would keep it.
-    if (::access(target.c_str(), W_OK) != 0)
-      throw WriteError(cannotWrite(path, std::strerror(errno)), status::kCantCreate);
-    mode = st.st_mode & 07777;
-  }
+  const mode_t mode = checkTarget(path, target);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string leaf = ".";
   leaf += target.filename().string();
