@@ -149,8 +149,8 @@ vga13_status vga13_create(const vga13_options* options, vga13_host** out) {
   }
   try {
     if (!o.driverFile.empty()) {
-      if (std::FILE* f = std::fopen(o.driverFile.c_str(), "rb")) std::fclose(f);
-      else return fail(VGA13_ERR_FILE, "cannot read '" + o.driverFile + "' (" + std::strerror(errno) + ")");
+      if (const int why = vga13::driverFileOpenError(o.driverFile))
+        return fail(VGA13_ERR_FILE, "cannot read '" + o.driverFile + "' (" + std::strerror(why) + ")");
     }
     auto h = std::make_unique<vga13_host>();
     h->host = std::make_unique<vga13::Host>(o);

@@ -47,13 +47,16 @@ uint32_t Arena::allocate(uint32_t bytes, bool acrossSegments) {
 void Arena::release(uint32_t at) {
   auto u = used_.find(at);
   if (u == used_.end()) {
-    bool wasReleased = false;
-    try {
-      checkNotReleased(at, "");
-    } catch (const ArenaError&) {
-      wasReleased = true;
-    }
-    throw ArenaError(segOff(at) + (wasReleased ? " was released already" : " is not a block the arena handed out"));
+    if (released_.contains(at)) throw ArenaError(segOff(at) + " was released already");
+    auto r = released_.upper_bound(at);
+    if (r != released_.begin() && at < std::prev(r)->first + std::prev(r)->second)
+      throw ArenaError(segOff(at) + " is not the start of a block: it lies inside the block at " +
+                       segOff(std::prev(r)->first) + ", which was released");
+    auto in = used_.upper_bound(at);
+    if (in != used_.begin() && at < std::prev(in)->first + std::prev(in)->second)
+      throw ArenaError(segOff(at) + " is not the start of a block: it lies inside the block at " +
+                       segOff(std::prev(in)->first));
+    throw ArenaError(segOff(at) + " is not a block the arena handed out");
   }
   released_[u->first] = u->second;
   used_.erase(u);

@@ -1,9 +1,13 @@
 #include "host/host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "driver/frame/layout.h"
@@ -18,23 +22,55 @@
 namespace vga13 {
 namespace {
 
+// The most a driver file may hold: its image lies below 1 MiB.
+constexpr uint64_t kMaxDriverFile = uint64_t(1) << 20;
+
+// A driver file: a regular file (opened without blocking, so that a FIFO
+// cannot wait for a writer) of at most kMaxDriverFile bytes, read whole.
+// Anything else is refused with DriverError before it is read.
 std::vector<uint8_t> readFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw DriverError(path + ": is a folder, not a driver file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DriverError("cannot open driver file '" + path + "'");
-  // In blocks, not a byte at a time through a stream iterator.
+  auto cannot = [&] { return DriverError("cannot read driver file '" + path + "' (" + std::strerror(errno) + ")"); };
+  auto check = [&](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) throw DriverError("'" + path + "': is a folder, not a driver file");
+    if (!S_ISREG(st.st_mode)) throw DriverError("'" + path + "': is not a regular file, not a driver file");
+    if (uint64_t(st.st_size) > kMaxDriverFile)
+      throw DriverError("'" + path + "': is " + std::to_string(uint64_t(st.st_size)) +
+                        " bytes, larger than a driver file may be (1 MiB)");
+  };
+  // What the path names is checked before it is opened (opening a device
+  // can do something by itself), and the file opened checked again.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw cannot();
+  check(st);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw cannot();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) throw cannot();
+  check(st);
   std::vector<uint8_t> bytes;
-  try {
-    char block[16384];
-    while (std::streamsize n = in.rdbuf()->sgetn(block, sizeof block)) bytes.insert(bytes.end(), block, block + n);
-  } catch (const std::ios_base::failure&) {  // the stream's read error
-    throw DriverError("cannot read driver file '" + path + "'");
+  uint8_t block[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw cannot();
+    if (n == 0) return bytes;
+    if (bytes.size() + size_t(n) > kMaxDriverFile)
+      throw DriverError("'" + path + "': goes on past 1 MiB, larger than a driver file may be");
+    bytes.insert(bytes.end(), block, block + n);
   }
-  return bytes;
 }
 
 }  // namespace
+
+int driverFileOpenError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
 
 const char* cpuKindName(CpuKind kind) { return kind == CpuKind::Real16 ? "real16" : "native"; }
 

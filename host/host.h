@@ -67,6 +67,11 @@ struct EntryQueryAnswer {
   uint16_t bindOffset;  // AX
 };
 
+// 0 when the driver file at PATH can be opened for reading, or why not (an
+// errno value). Opening does not block, so a FIFO is not waited for; what
+// the file holds is checked when a Host loads it.
+int driverFileOpenError(const std::string& path);
+
 // Checks that an MZ file carries a driver image this host can load; throws
 // DriverError saying what is wrong.
 void validateDriver(const MzFile& mz);

@@ -57,7 +57,12 @@ TEST(Arena, RefusesWhatItCannotGive) {
        [&] {
          host.release({4, kept.seg});
        },
-       "not a block the arena handed out"},
+       "A000:0004 is not the start of a block: it lies inside the block at A000:0000"},
+      {"inside a released block, not its start",
+       [&] {
+         host.release({1, gone.seg});
+       },
+       "A001:0001 is not the start of a block: it lies inside the block at A001:0000, which was released"},
       {"more than a segment", [&] { host.reserve(0x10001); }, "would reach past its segment's end"},
       {"more than the arena", [&] { host.reserve(0x40001, true); }, "larger than the arena"},
       {"a released block drawn", [&] { host.drawSprite(0, gone, 0, 0); },

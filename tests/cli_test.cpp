@@ -34,26 +34,34 @@ TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
     int status;
     const char* says;
   };
+  // A device is not a regular file: refused, never written to or replaced
+  // (a real full disk is in files_test.cpp).
+  const char* device = "(it is a character device, not a regular file)\n";
   const Case cases[] = {
-      {"font font.bdf /dev/full", 74, "vga13: cannot write '/dev/full' (No space left on device)\n"},
-      {"write-driver /dev/full", 74, "vga13: cannot write '/dev/full' (No space left on device)\n"},
+      {"font font.bdf /dev/full", 73, device},
+      {"write-driver /dev/full", 73, device},
       {"write-driver nodir/d.drv", 73, "vga13: cannot write 'nodir/d.drv' (No such file or directory)\n"},
-      {"demo /dev/full", 74, "vga13: cannot write '/dev/full' ("},
+      {"demo /dev/full", 73, device},
       {"demo nodir/a.png", 73, "vga13: cannot write 'nodir/a.png' (No such file or directory)\n"},
-      {"demo --batch batch", 74, "vga13: cannot write 'batch/DAC.BIN' (No space left on device)\n"},
-      {"run dump.vs", 74, "vga13: dump.vs:2: cannot write '/dev/full' (No space left on device)\n"},
+      {"demo --batch batch", 73,
+       "vga13: cannot write 'batch/DAC.BIN' (it is a character device, not a regular file)\n"},
+      {"run dump.vs", 73,
+       "vga13: dump.vs:2: cannot write '/dev/full' (it is a character device, not a regular file)\n"},
       {"run calls.vs >/dev/full", 74, "vga13: cannot write the standard output (No space left on device)\n"},
       {"soak 1 >/dev/full", 74, "vga13: cannot write the standard output (No space left on device)\n"},
-      {"palette convert a.gpl /dev/full --to vga", 74, "vga13: cannot write '/dev/full' (No space left on device)\n"},
+      {"palette convert a.gpl /dev/full --to vga", 73, device},
       {"palette show a.gpl nodir/s.png", 73, "vga13: cannot write 'nodir/s.png' (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = runCli(dir, c.args);
     EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
+    const std::string says = c.says == device ? "vga13: cannot write '/dev/full' " + std::string(device) : c.says;
+    EXPECT_EQ(o.err.rfind(says, 0), 0u) << o.err;
     EXPECT_EQ(o.out.find("wrote"), std::string::npos) << o.out;
   }
+  // The batch's files are replaced together: none when one cannot be.
+  EXPECT_FALSE(std::filesystem::exists(dir / "batch" / "SCREEN.BIN"));
   // The same commands to a writable place succeed.
   for (const char* args : {"font font.bdf f.fnt", "write-driver d.drv", "run calls.vs", "palette show a.gpl s.png"}) {
     SCOPED_TRACE(args);
@@ -74,9 +82,9 @@ TEST(Cli, AFolderWhereAFileBelongsIsAnError) {
     const char* says;
   };
   const Case cases[] = {
-      {"run d", 65, "vga13: d: is a folder, not a script\n"},
-      {"run --driver d calls.vs", 65, "vga13: d: is a folder, not a driver file\n"},
-      {"font d out.fnt", 65, "vga13: d: is a folder, not a font file\n"},
+      {"run d", 65, "vga13: 'd': is a folder, not a script\n"},
+      {"run --driver d calls.vs", 65, "vga13: 'd': is a folder, not a driver file\n"},
+      {"font d out.fnt", 65, "vga13: 'd': is a folder, not a font\n"},
       {"demo --batch plain", 73, "vga13: cannot make the folder 'plain' (Not a directory)\n"},
   };
   for (const Case& c : cases) {
@@ -124,7 +132,9 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},
       {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16,real16-8086}"},
       {"write-driver --cpu native d.drv", 64, "vga13 write-driver: The following arguments were not expected:"},
-      {"soak x", 64, "vga13 soak: Could not convert: N = x"},
+      {"soak x", 64, "vga13 soak: N: 'x' is not a number of operations (0..4294967295)"},
+      {"soak ''", 64, "vga13 soak: N: '' is not a number of operations (0..4294967295)"},
+      {"soak 10 --no-extensions --isa avx2", 64, "vga13 soak: --isa excludes --no-extensions"},
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
       {"soak 1 --native-only", 64, "vga13 soak: --native-only requires --compare"},
       {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},
@@ -135,7 +145,9 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"palette convert a.gpl o.x --to image", 64, "vga13 palette convert: image palettes can only be read"},
       {"palette convert a.gpl o.gif", 64,
        "vga13 palette convert: 'o.gif': vga13 does not write .gif images; name a format"},
-      {"palette show a.gpl o.png --cell 1025", 64, "vga13 palette show: --cell: Value 1025 not in range 1 to 1024"},
+      {"palette show a.gpl o.png --cell 1025", 64,
+       "vga13 palette show: --cell: '1025' is not a side of 1..1024 pixels"},
+      {"palette show a.gpl o.png --cell abc", 64, "vga13 palette show: --cell: 'abc' is not a side of 1..1024 pixels"},
       // Inputs that are missing, then inputs that are malformed.
       {"run nothere.vs", 66, "vga13: cannot read 'nothere.vs' (No such file or directory)\n"},
       {"run --driver nothere.drv calls.vs", 66, "vga13: cannot read 'nothere.drv' (No such file or directory)\n"},

@@ -16,6 +16,7 @@
 #include "tests/temp_dir.h"
 #include "tools/demo/demo_fonts.h"
 #include "tools/script.h"
+#include "tools/status.h"
 
 namespace vga13 {
 namespace {
@@ -249,8 +250,8 @@ TEST(FontConversion, FilesAreReadPlainOrGzipCompressed) {
   try {
     convertFontFile((dir.path() / "none.psf").string());
     ADD_FAILURE() << "a missing file was read";
-  } catch (const FontError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot open"), std::string::npos) << e.what();
+  } catch (const MissingInput& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos) << e.what();
   }
 }
 

@@ -3,8 +3,10 @@
 #include "machine/mz.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -490,9 +492,15 @@ TEST(MinimalDriverFile, BothLoadersTakeItAndItRunsAs386And8086) {
 TEST(DriverFile, MissingFileOrFolderIsNamed) {
   test::TempDir dir;
   const std::string absent = (dir / "absent.bin").string(), folder = dir.path().string();
+  const std::string fifo = (dir / "fifo").string(), large = (dir / "large.drv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::resize_file(dir.write("large.drv", builtinDriverFile()), (1 << 20) + 1);
   const std::pair<std::string, std::string> cases[] = {
-      {absent, "cannot open driver file '" + absent + "'"},
-      {folder, folder + ": is a folder, not a driver file"},
+      {absent, "cannot read driver file '" + absent + "' (No such file or directory)"},
+      {folder, "'" + folder + "': is a folder, not a driver file"},
+      {"/dev/zero", "'/dev/zero': is not a regular file, not a driver file"},
+      {fifo, "'" + fifo + "': is not a regular file, not a driver file"},
+      {large, "'" + large + "': is 1048577 bytes, larger than a driver file may be (1 MiB)"},
   };
   for (const auto& [file, says] : cases) {
     HostOptions options;

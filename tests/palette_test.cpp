@@ -331,7 +331,7 @@ TEST(PaletteErrors, MalformedFilesNameTheLineOrByte) {
       {"n1.pal", raw(772), {}, ": not a palette vga13 knows (772 bytes): expected JASC-PAL"},
       {"n2.pal", Bytes{}, {}, ": not a palette vga13 knows (0 bytes)"},
       {"n3.png", text("JASC-PAL\n"), {}, ": byte 0: not a PNG (no PNG signature)"},
-      {"n4.pal", raw(size_t(1) << 21), {}, ": byte 1048576: the file goes on past 1 MiB"},
+      {"n4.pal", raw(size_t(1) << 21), {}, ": is 2097152 bytes, larger than a palette may be (1 MiB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -269,10 +269,12 @@ TEST_F(ScriptTest, BadLinesStopTheRunNamingTheirLine) {
       {"dump 0xA000:0 4 no/such/dir/out.bin", "cannot write"},
       {"png 0 no/such/dir/out.png", "cannot write"},
       {"dac no/such/dir/palette.bin", "cannot write"},
-      // The device takes the open but no byte: only the close reports it.
-      {"dump 0xA000:0 4 /dev/full", "cannot write '/dev/full' (No space left on device)"},
-      {"dac /dev/full", "cannot write '/dev/full' (No space left on device)"},
-      {"png 0 /dev/full", "cannot write '/dev/full' (No space left on device)"},
+      // A device is refused, never written to or replaced.
+      {"dump 0xA000:0 4 /dev/full", "cannot write '/dev/full' (it is a character device, not a regular file)"},
+      {"dac /dev/full", "cannot write '/dev/full' (it is a character device, not a regular file)"},
+      {"png 0 /dev/full", "cannot write '/dev/full' (it is a character device, not a regular file)"},
+      {"load 0xA000:0 /proc/self/mem", "cannot read '/proc/self/mem' (Input/output error)"},
+      {"dump 0xA000:0 4 test.vs", "test.vs' is both the script and the output of dump"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -320,7 +322,8 @@ TEST_F(ScriptTest, MissingScriptIsAnError) {
     ADD_FAILURE() << "nothing thrown";
   } catch (const ScriptError& e) {
     EXPECT_NE(std::string(e.what()).find("absent.vs"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("cannot open script"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("cannot read"), std::string::npos) << e.what();
+    EXPECT_EQ(e.status, 66);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -460,6 +461,8 @@ TEST(SpriteSheet, MalformedIndexLinesAreNamed) {
       {"# c\n0 0 0 0 20 3\n1 0 0 16 20\n", ":3: expected 6 fields (cell column row offset bytes opaque), found 5"},
       {"0 0 0 x 20 3\n", ":1: offset 'x' is not a number"},
       {"0 0 0 - 4 0\n", ":1: an empty cell ('-') has 0 bytes"},
+      {"0 0 0 0 6 0\n4294967296 0 0 16 6 0\n", ":2: cell 4294967296 is above 4294967295"},
+      {"0 99999999999 0 0 6 0\n", ":1: column 99999999999 is above 4294967295"},
   };
   for (const auto& [text, says] : cases) {
     dir.write("i.idx", std::string(text));
@@ -470,6 +473,34 @@ TEST(SpriteSheet, MalformedIndexLinesAreNamed) {
       EXPECT_EQ(std::string(e.what()), (dir / "i.idx").string() + says);
     }
   }
+  // A UTF-8 byte order mark, as some editors save text, is not part of the first line.
+  dir.write("i.idx", std::string("\xEF\xBB\xBF") + "0 0 0 0 6 0\n4294967295 1 0 16 6 0\n");
+  const std::vector<SheetCell> cells = readSheetIndex((dir / "i.idx").string());
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].number, 0u);
+  EXPECT_EQ(cells[1].number, 4294967295u);
+}
+
+// A sheet's cell count is checked before any cell is converted: 65,536 cells
+// pass, one more row of them does not.
+TEST(SpriteSheet, CellsPastTheLimitAreRefusedBeforeAnyIsEncoded) {
+  EXPECT_NO_THROW(checkSheetSize(256, 256, 1, 1));
+  EXPECT_NO_THROW(checkSheetSize(16384, 16384, 64, 64));
+  for (const auto& [w, h, cw, ch] : {std::array{256u, 257u, 1u, 1u}, std::array{16384u, 16384u, 1u, 1u}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    try {
+      checkSheetSize(w, h, cw, ch);
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find("more than a sheet may have (65536)"), std::string::npos) << e.what();
+    }
+  }
+  test::TempDir dir;
+  writeIndexedPng((dir / "big.png").string(), 256, 257, Bytes(256 * 257, 1), defaultPalette().rgb);
+  const test::Outcome o = test::runCli(dir, "sprite encode big.png s.spr --run --grid 1x1");
+  EXPECT_EQ(o.status, 65);
+  EXPECT_EQ(o.err, "vga13: the image is 256x257: 256x257 = 65792 cells of 1x1, more than a sheet may have (65536)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "s.spr"));
 }
 
 // --- The command ----------------------------------------------------------------
@@ -644,6 +675,16 @@ TEST(SpriteCli, BadInputsAndOptionsAreRefused) {
       {"sprite info ok.spr --cell 2", 65,
        "vga13: the index says cell 2 has 7 bytes at 0, the record there has 6: the index is not this file's\n"},
       {"sprite info ok.spr --cell 5", 65, "vga13: 'ok.spr.idx' lists no cell 5 (3 cells)\n"},
+      {"sprite encode a.png o.spr --run --grid ''", 64, "vga13 sprite encode: --grid: '' is not WxH"},
+      {"sprite encode a.png o.spr --run --transparent ''", 64,
+       "vga13 sprite encode: --transparent: '' is neither an index (0..255) nor a colour (#RRGGBB)"},
+      {"sprite info ok.spr --offset -1", 64,
+       "vga13 sprite info: --offset: '-1' is not a byte offset (0..18446744073709551615)"},
+      {"sprite info ok.spr --offset 18446744073709551616", 64,
+       "vga13 sprite info: --offset: '18446744073709551616' is not a byte offset"},
+      {"sprite info ok.spr --offset 18446744073709551615", 65,
+       "vga13: 'ok.spr' has 6 bytes; no record starts at byte 18446744073709551615\n"},
+      {"sprite info ok.spr --cell 0 --index .", 65, "vga13: '.': is a folder, not a sheet index\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

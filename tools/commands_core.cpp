@@ -1,4 +1,5 @@
 // The commands that run the driver: run, demo, soak, write-driver, font.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -32,19 +33,22 @@ void addHostOptions(CLI::App& command, HostOptions& options) {
       ->type_name("CPU");
   command.add_option("--driver", options.driverFile, "load this driver file instead of the built-in one")
       ->type_name("FILE");
+  CLI::Option* isa =
+      command
+          .add_option_function<std::string>(
+              "--isa", [&options](const std::string& name) { options.isa = *parseIsa(name); },
+              "the highest instruction-set level the native CPU's driver may use: portable, sse2, ssse3, avx2 or "
+              "avx512; the CPU's own report and VGA13_ISA lower it; default avx512")
+          ->check(CLI::IsMember({"portable", "sse2", "ssse3", "avx2", "avx512"}))
+          ->type_name("LEVEL");
   command
-      .add_option_function<std::string>(
-          "--isa", [&options](const std::string& name) { options.isa = *parseIsa(name); },
-          "the highest instruction-set level the native CPU's driver may use: portable, sse2, ssse3, avx2 or "
-          "avx512; the CPU's own report and VGA13_ISA lower it; default avx512")
-      ->check(CLI::IsMember({"portable", "sse2", "ssse3", "avx2", "avx512"}))
-      ->type_name("LEVEL");
-  command.add_flag_callback(
-      "--no-extensions", [&options] { options.extensions = false; }, "the same as --isa portable");
+      .add_flag_callback(
+          "--no-extensions", [&options] { options.extensions = false; }, "the same as --isa portable")
+      ->excludes(isa);
 }
 
 void checkHostOptions(const HostOptions& options) {
-  if (!options.driverFile.empty()) requireInput(options.driverFile);
+  if (!options.driverFile.empty()) checkInput(options.driverFile, InputKind::DriverFile);
 }
 
 void addRunCommand(CLI::App& app) {
@@ -60,7 +64,7 @@ void addRunCommand(CLI::App& app) {
   cmd->add_option("SCRIPT", a->script, "the script")->required();
   cmd->callback([a] {
     checkHostOptions(a->host);
-    requireInput(a->script);
+    checkInput(a->script, InputKind::Script);
     Host host(a->host);
     runScriptFile(host, a->script, std::cout, a->progress);
   });
@@ -93,6 +97,19 @@ void addDemoCommand(CLI::App& app) {
   });
 }
 
+namespace {
+
+// The soak's operation count: decimal, 0..4294967295.
+uint32_t operationCount(const std::string& v) {
+  const bool digits =
+      !v.empty() && v.size() <= 10 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoull(v) > 0xFFFFFFFFu)
+    throw UsageError("N: '" + v + "' is not a number of operations (0..4294967295)");
+  return uint32_t(std::stoull(v));
+}
+
+}  // namespace
+
 void addSoakCommand(CLI::App& app) {
   struct Args {
     HostOptions host;
@@ -105,7 +122,10 @@ void addSoakCommand(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand(
       "soak", "run N operations of the random soak and print its CRC-32, or compare every CPU in lockstep");
   addHostOptions(*cmd, a->host);
-  cmd->add_option("N", a->ops, "the number of operations")->required();
+  cmd->add_option_function<std::string>(
+         "N", [a](const std::string& v) { a->ops = operationCount(v); }, "the number of operations")
+      ->required()
+      ->type_name("UINT");
   CLI::Option* compare =
       cmd->add_flag("--compare", a->compare, "run on every CPU in lockstep and name the first operation that differs");
   cmd->add_flag("--native-only", a->nativeOnly, "with --compare, leave the emulated CPU out")->needs(compare);
@@ -162,7 +182,8 @@ void addFontCommand(CLI::App& app) {
   cmd->add_option("FONT", a->in, "the PSF 1, PSF 2 or BDF font")->required();
   cmd->add_option("OUT", a->out, "the driver font to write")->required();
   cmd->callback([a] {
-    requireInput(a->in);
+    requireDistinct({{"the font", a->in}}, {{"the output", a->out}});
+    checkOutput(a->out);
     DriverFont font = convertFontFile(a->in);
     writeFile(a->out, font.bytes);
     std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", " << font.mapped

@@ -1,10 +1,12 @@
 // The palette commands: palette convert, palette show.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/files.h"
 #include "tools/palette.h"
 #include "tools/status.h"
 
@@ -22,6 +24,15 @@ std::string colours(size_t n) { return std::to_string(n) + (n == 1 ? " colour" :
 std::optional<PaletteFormat> formatOf(const std::string& name) {
   if (name.empty()) return std::nullopt;
   return paletteFormatNamed(name);
+}
+
+// A swatch cell's side: 1..1024 pixels, in decimal.
+unsigned cellSide(const std::string& v) {
+  const bool digits =
+      !v.empty() && v.size() <= 4 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const unsigned n = digits ? unsigned(std::stoul(v)) : 0;
+  if (n < 1 || n > 1024) throw UsageError("--cell: '" + v + "' is not a side of 1..1024 pixels");
+  return n;
 }
 
 }  // namespace
@@ -45,6 +56,8 @@ void addPaletteCommand(CLI::App& app) {
                   "names without a known extension vga)");
   convert->callback([c] {
     const PaletteFormat to = paletteFormatForWriting(c->out, formatOf(c->to));
+    requireDistinct({{"the palette", c->in}}, {{"the output", c->out}});
+    checkOutput(c->out);
     const Palette p = readPalette(c->in, formatOf(c->from));
     writePalette(c->out, p, to);
     std::cout << "wrote " << c->out << ": " << colours(writtenColours(to, p)) << ", " << paletteFormatName(to) << "\n";
@@ -60,10 +73,13 @@ void addPaletteCommand(CLI::App& app) {
   show->add_option("FILE", s->in, "the palette")->required();
   show->add_option("OUT", s->out, "the PNG to write")->required();
   addFormatOption(*show, "--from", s->from, "the format of FILE (default: from its name or content)");
-  show->add_option("--cell", s->cell, "the side of a cell in pixels, 1..1024 (default 16)")
-      ->check(CLI::Range(1u, 1024u))
+  show->add_option_function<std::string>(
+          "--cell", [s](const std::string& v) { s->cell = cellSide(v); },
+          "the side of a cell in pixels, 1..1024 (default 16)")
       ->type_name("N");
   show->callback([s] {
+    requireDistinct({{"the palette", s->in}}, {{"the output", s->out}});
+    checkOutput(s->out);
     const Palette p = readPalette(s->in, formatOf(s->from));
     writePaletteSwatch(s->out, p, s->cell);
     const unsigned side = 16 * s->cell;

@@ -65,11 +65,24 @@ std::pair<unsigned, unsigned> parseGrid(const std::string& v) {
 }
 
 std::vector<uint8_t> readRecordFile(const std::string& path) {
-  requireInput(path);
-  if (std::filesystem::is_directory(path)) throw InputError(path + ": is a folder, not a sprite record");
-  std::vector<uint8_t> bytes = readInputFile(path);
+  std::vector<uint8_t> bytes = readInput(path, InputKind::SpriteRecord);
   if (bytes.empty()) throw InputError("'" + path + "': the file is empty");
   return bytes;
+}
+
+// A byte offset: decimal digits, at most 2^64 - 1.
+size_t parseOffset(const std::string& v) {
+  size_t n = 0;
+  bool ok = !v.empty() && v.size() <= 20;
+  for (char c : v) {
+    if (c < '0' || c > '9' || n > (SIZE_MAX - size_t(c - '0')) / 10) {
+      ok = false;
+      break;
+    }
+    n = n * 10 + size_t(c - '0');
+  }
+  if (!ok) throw UsageError("--offset: '" + v + "' is not a byte offset (0.." + std::to_string(SIZE_MAX) + ")");
+  return n;
 }
 
 // Where to find a record in a file: at an offset, or a sheet's cell.
@@ -80,8 +93,10 @@ struct RecordChoice {
 };
 
 void addRecordChoice(CLI::App& cmd, RecordChoice& c) {
-  CLI::Option* offset =
-      cmd.add_option("--offset", c.offset, "the record starts at byte N of the file (default 0)")->type_name("N");
+  CLI::Option* offset = cmd.add_option_function<std::string>(
+                               "--offset", [&c](const std::string& v) { c.offset = parseOffset(v); },
+                               "the record starts at byte N of the file (default 0)")
+                            ->type_name("N");
   CLI::Option* cell =
       cmd.add_option("--cell", c.cell, "the record of sheet cell K, found in the sheet's index")->type_name("K");
   offset->excludes(cell);
@@ -131,7 +146,8 @@ Palette choosePalette(const std::string& path) { return path.empty() ? defaultPa
 
 void addEncode(CLI::App& sprite) {
   struct Args {
-    std::string in, out, palette, transparent, grid, index;
+    std::string in, out, palette, index;
+    std::optional<std::string> transparent, grid;
     bool run = false, packed = false, reduce = false, keepEmpty = false, map = false;
   };
   auto a = std::make_shared<Args>();
@@ -161,12 +177,22 @@ void addEncode(CLI::App& sprite) {
   cmd->callback([a] {
     if (!a->run && !a->packed) throw UsageError("give --run or --packed");
     PictureOptions po;
-    if (!a->transparent.empty()) parseTransparent(a->transparent, po);
+    if (a->transparent) parseTransparent(*a->transparent, po);
     po.mapIndexed = a->map;
     std::optional<std::pair<unsigned, unsigned>> cells;
-    if (!a->grid.empty()) cells = parseGrid(a->grid);
+    if (a->grid) cells = parseGrid(*a->grid);
+    const std::string index = !cells ? "" : a->index.empty() ? a->out + ".idx" : a->index;
+    std::vector<NamedFile> inputs = {{"the image", a->in}};
+    if (!a->palette.empty()) inputs.push_back({"--palette", a->palette});
+    std::vector<NamedFile> outputs = {{"the output", a->out}};
+    if (cells) outputs.push_back({a->index.empty() ? "the index" : "--index", index});
+    requireDistinct(inputs, outputs);
+    for (const NamedFile& o : outputs) checkOutput(o.path);
+    checkInput(a->in, InputKind::Image);
     if (!a->palette.empty()) po.palette = readPalette(a->palette);
     const Image image = readImage(a->in);
+    // Refused before any cell is converted or encoded.
+    if (cells) checkSheetSize(image.width, image.height, cells->first, cells->second);
     const SpriteSource src = spriteSource(image, po);
     // What the conversion decided, said once the records are made.
     std::vector<std::string> notes;
@@ -220,11 +246,13 @@ void addEncode(CLI::App& sprite) {
                       (sheet.reducedCells == 1 ? "" : "s") + " had too many colours, " +
                       std::to_string(sheet.pixelsChanged) + " pixels changed colour");
     for (const std::string& n : notes) note(n);
-    const std::string index = a->index.empty() ? a->out + ".idx" : a->index;
     const size_t empty = size_t(std::count_if(sheet.cells.begin(), sheet.cells.end(), [](auto& c) { return c.empty; }));
     const std::string text = sheetIndexText(sheet, std::filesystem::path(a->in).filename().string());
-    writeFile(a->out, sheet.bytes);
-    writeFile(index, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    // The records and their index are replaced together, or neither.
+    OutputSet written;
+    written.add(a->out, sheet.bytes);
+    written.add(index, text);
+    written.commit();
     std::cout << "wrote " << a->out << ": " << sheet.cells.size() - empty << " " << kind << " records of "
               << (cells->first + 7) / 8 * 8 << "x" << cells->second << " from " << sheet.cells.size() << " cells ("
               << sheet.columns << "x" << sheet.rows << ", " << empty << " empty without a record), "
@@ -248,6 +276,12 @@ void addDecode(CLI::App& sprite) {
   addRecordChoice(*cmd, a->choice);
   cmd->callback([a] {
     checkHostOptions(a->host);
+    std::vector<NamedFile> inputs = {{"the record", a->in}};
+    if (!a->palette.empty()) inputs.push_back({"--palette", a->palette});
+    if (a->choice.cell) inputs.push_back({"the index", a->choice.index.empty() ? a->in + ".idx" : a->choice.index});
+    if (!a->host.driverFile.empty()) inputs.push_back({"--driver", a->host.driverFile});
+    requireDistinct(inputs, {{"the output", a->out}});
+    checkOutput(a->out);
     Palette palette = choosePalette(a->palette);
     const std::vector<uint8_t> bytes = readRecordFile(a->in);
     const Chosen c = chooseRecord(a->in, bytes, a->choice);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,38 +52,46 @@ struct Fd {
   }
 };
 
-// Opens without blocking (a FIFO would wait for a writer), then checks the
-// file that was opened.
+// Checks what the path names before opening it (opening a device can do
+// something by itself), opens it without blocking (a FIFO would wait for a
+// writer), then checks the file that was opened.
 void openChecked(const fs::path& path, InputKind kind, Fd& file, struct stat& st) {
+  if (::stat(path.c_str(), &st) != 0) cannotRead(path, errno);
+  checkStat(path, kind, st);
   file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0) cannotRead(path, errno);
   if (::fstat(file.fd, &st) != 0) cannotRead(path, errno);
   checkStat(path, kind, st);
 }
 
+// Reads until the end of the file: first the size fstat gave (so that a
+// file read whole costs one buffer of its size), then on in pieces, for a
+// file that grows while it is read or whose size fstat does not know (as
+// in /proc), up to the limit.
 std::vector<uint8_t> readOpen(const fs::path& path, InputKind kind, int fd, uint64_t limit, uint64_t expect) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(size_t(std::min(expect, limit) + 1));
-  for (;;) {
-    if (bytes.size() == bytes.capacity()) bytes.reserve(bytes.size() * 2);
-    const size_t at = bytes.size();
-    const size_t room = size_t(std::min<uint64_t>(bytes.capacity() - at, limit + 1 - at));
-    bytes.resize(at + room);
-    const ssize_t n = ::read(fd, bytes.data() + at, room);
-    if (n < 0) {
-      if (errno == EINTR) {
-        bytes.resize(at);
-        continue;
-      }
-      cannotRead(path, errno);
+  auto readSome = [&](uint8_t* into, size_t room) -> size_t {
+    for (;;) {
+      const ssize_t n = ::read(fd, into, room);
+      if (n >= 0) return size_t(n);
+      if (errno != EINTR) cannotRead(path, errno);
     }
-    bytes.resize(at + size_t(n));
-    if (n == 0) break;
-    if (bytes.size() > limit)
+  };
+  std::vector<uint8_t> bytes(size_t(std::min(expect, limit)));
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t n = readSome(bytes.data() + at, bytes.size() - at);
+    if (n == 0) {  // it shrank
+      bytes.resize(at);
+      return bytes;
+    }
+    at += n;
+  }
+  uint8_t piece[65536];
+  while (const size_t n = readSome(piece, sizeof piece)) {
+    if (n > limit - bytes.size())
       throw InputError(quoted(path) + ": goes on past " + sizeText(limit) + ", larger than " + inputKindName(kind) +
                        " may be");
+    bytes.insert(bytes.end(), piece, piece + n);
   }
-  bytes.shrink_to_fit();
   return bytes;
 }
 
@@ -105,6 +114,21 @@ fs::path resolveTarget(const fs::path& path) {
     at = to.is_absolute() ? to : at.parent_path() / to;
   }
   return at;
+}
+
+// The output rule's checks on an existing target (the file a symbolic link
+// names); the permission bits its replacement gets.
+mode_t checkTarget(const fs::path& path, const fs::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return newFileMode();
+  if (S_ISDIR(st.st_mode)) throw WriteError(cannotWrite(path, "it is a folder"), status::kCantCreate);
+  if (!S_ISREG(st.st_mode))
+    throw WriteError(cannotWrite(path, std::string("it is ") + fileType(st.st_mode) + ", not a regular file"),
+                     status::kCantCreate);
+  // A file its owner made read-only is kept, as opening it would keep it.
+  if (::access(target.c_str(), W_OK) != 0)
+    throw WriteError(cannotWrite(path, std::strerror(errno)), status::kCantCreate);
+  return st.st_mode & 07777;
 }
 
 }  // namespace
@@ -158,11 +182,21 @@ std::vector<uint8_t> readInput(const fs::path& path, InputKind kind) {
 std::vector<uint8_t> readInputFile(const fs::path& path) {
   Fd file;
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) cannotRead(path, errno);
+  if (!S_ISREG(st.st_mode)) checkStat(path, InputKind::Data, st);
   file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0) cannotRead(path, errno);
   if (::fstat(file.fd, &st) != 0) cannotRead(path, errno);
   if (!S_ISREG(st.st_mode)) checkStat(path, InputKind::Data, st);
   return readOpen(path, InputKind::Data, file.fd, UINT64_MAX - 1, uint64_t(st.st_size));
+}
+
+void checkOutput(const fs::path& path) {
+  const fs::path target = resolveTarget(path);
+  checkTarget(path, target);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    throw WriteError(cannotWrite(path, std::strerror(errno)), status::kCantCreate);
 }
 
 void writeFile(const fs::path& path, std::span<const uint8_t> bytes) {
@@ -177,15 +211,7 @@ OutputSet::~OutputSet() {
 
 void OutputSet::add(const fs::path& path, std::span<const uint8_t> bytes) {
   const fs::path target = resolveTarget(path);
-  struct stat st {};
-  mode_t mode = newFileMode();
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw WriteError(cannotWrite(path, "it is a folder"), status::kCantCreate);
-    if (!S_ISREG(st.st_mode))
-      throw WriteError(cannotWrite(path, std::string("it is ") + fileType(st.st_mode) + ", not a regular file"),
-                       status::kCantCreate);
-    mode = st.st_mode & 07777;
-  }
+  const mode_t mode = checkTarget(path, target);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string leaf = ".";
   leaf += target.filename().string();

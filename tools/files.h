@@ -67,6 +67,12 @@ std::vector<uint8_t> readInput(const std::filesystem::path& path, InputKind kind
 // regular file; kept for callers that check the size themselves.
 std::vector<uint8_t> readInputFile(const std::filesystem::path& path);
 
+// Checks, before any work, that PATH could be written as an output: throws
+// the WriteError (73) writeFile would for a target that is not a regular
+// file or cannot be written, or whose folder is missing or cannot take a
+// new file. Writing may still fail later (74).
+void checkOutput(const std::filesystem::path& path);
+
 // Writes the bytes to the file, whole or not at all (see above). Throws
 // WriteError: 73 when the target is not a regular file or its folder
 // cannot take a new file, 74 when writing, flushing or closing failed.

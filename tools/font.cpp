@@ -5,8 +5,7 @@
 
 #include <zlib.h>
 
-#include <filesystem>
-
+#include "tools/files.h"
 #include "tools/font_readers.h"
 
 namespace vga13 {
@@ -19,8 +18,9 @@ DriverFont convertFont(std::span<const uint8_t> d, const std::string& name) {
 }
 
 DriverFont convertFontFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw FontError(path + ": is a folder, not a font file");
+  // zlib opens with a blocking open(): the file is checked first, so that
+  // a FIFO or a device is refused rather than waited for or read for ever.
+  checkInput(path, InputKind::Font);
   gzFile in = gzopen(path.c_str(), "rb");
   if (!in) throw FontError(path + ": cannot open the file");
   // zlib's last error, without the file name it puts in front.

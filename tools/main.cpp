@@ -2,6 +2,7 @@
 // fonts and palettes into the driver's formats. status.h lists the exit
 // statuses.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -102,6 +103,10 @@ int runCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write fails with EFBIG, as on a
+  // full disk, rather than the signal ending the command with a temporary
+  // file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   try {
     status = runCommand(argc, argv);

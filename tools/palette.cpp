@@ -20,10 +20,6 @@
 namespace vga13 {
 namespace {
 
-// No palette file of the byte and text formats comes near this; a longer
-// one is refused before it is read in full.
-constexpr size_t kMaxPaletteFile = size_t(1) << 20;
-
 constexpr const char* kNames[] = {"vga", "rgb", "jasc", "gpl", "act", "png", "image", "riff"};
 
 [[noreturn]] void badFile(const std::string& path, const std::string& what) {
@@ -63,23 +59,6 @@ std::optional<PaletteFormat> formatOfExtension(const std::string& path) {
   if (ext == ".png") return PaletteFormat::Png;
   if (isImageExtension(ext)) return PaletteFormat::Image;
   return std::nullopt;
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw MissingInput("cannot read '" + path + "' (" + std::strerror(errno) + ")");
-  // Read in pieces, so that a small file costs a small buffer.
-  std::vector<uint8_t> bytes;
-  while (in && bytes.size() <= kMaxPaletteFile) {
-    const size_t at = bytes.size();
-    bytes.resize(at + std::min<size_t>(65536, kMaxPaletteFile + 1 - at));
-    in.read(reinterpret_cast<char*>(bytes.data() + at), std::streamsize(bytes.size() - at));
-    bytes.resize(at + size_t(in.gcount()));
-  }
-  if (in.bad()) throw MissingInput("cannot read '" + path + "'");
-  if (bytes.size() > kMaxPaletteFile)
-    badByte(path, kMaxPaletteFile, "the file goes on past 1 MiB, longer than any palette");
-  return bytes;
 }
 
 bool startsWith(const std::vector<uint8_t>& bytes, std::string_view text, size_t at = 0) {
@@ -402,12 +381,14 @@ const std::vector<std::string>& paletteFormatNames() {
 }
 
 Palette readPalette(const std::string& path, std::optional<PaletteFormat> format) {
-  requireInput(path);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) badFile(path, "is a folder, not a palette");
   if (!format) format = formatOfExtension(path);
-  if (format == PaletteFormat::Png || format == PaletteFormat::Image) return readImagePalette(path, *format);
-  const std::vector<uint8_t> bytes = readBytes(path);
+  if (format == PaletteFormat::Png || format == PaletteFormat::Image) {
+    checkInput(path, InputKind::Image);
+    return readImagePalette(path, *format);
+  }
+  // No palette file of the byte and text formats comes near the palette
+  // limit (1 MiB); a longer one is refused before it is read in full.
+  const std::vector<uint8_t> bytes = readInput(path, InputKind::Palette);
   if (!format) format = detect(path, bytes);
   switch (*format) {
     case PaletteFormat::Vga: return readRaw(path, bytes, true);

@@ -2,11 +2,8 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <utility>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "tools/files.h"
@@ -15,21 +12,25 @@
 namespace vga13 {
 namespace {
 
-struct File {
-  std::FILE* f;
-  ~File() {
-    if (f) std::fclose(f);
-  }
-};
-
-[[noreturn]] void pngFail(png_structp, png_const_charp msg) { throw PngError(msg); }
+// libpng's allocation failures are out of memory, as any other (status 71).
+[[noreturn]] void pngFail(png_structp, png_const_charp msg) {
+  const std::string what = msg;
+  if (what == "Out of memory" || what == "Out of Memory" || what == "insufficient memory") throw std::bad_alloc();
+  throw PngError(what);
+}
 void pngWarn(png_structp, png_const_charp) {}
 
-// Writes the PNG to an open file; libpng's errors come out as PngError.
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+void flushNothing(png_structp) {}
+
+// Encodes the PNG into memory; libpng's errors come out as PngError.
 // colourType PNG_COLOR_TYPE_PALETTE (one byte a pixel, with palette and
 // alpha) or PNG_COLOR_TYPE_RGB (three).
-void writePng(std::FILE* f, unsigned width, unsigned height, int colourType, std::span<const uint8_t> pixels,
-              std::span<const uint8_t> palette, std::span<const uint8_t> alpha) {
+std::vector<uint8_t> encodePng(unsigned width, unsigned height, int colourType, std::span<const uint8_t> pixels,
+                               std::span<const uint8_t> palette, std::span<const uint8_t> alpha) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   struct Cleanup {
@@ -37,8 +38,9 @@ void writePng(std::FILE* f, unsigned width, unsigned height, int colourType, std
     png_infop* i;
     ~Cleanup() { png_destroy_write_struct(p, i); }
   } cleanup{&png, &info};
-  if (!info) throw PngError("out of memory");
-  png_init_io(png, f);
+  if (!info) throw std::bad_alloc();
+  std::vector<uint8_t> out;
+  png_set_write_fn(png, &out, appendBytes, flushNothing);
   png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -52,22 +54,20 @@ void writePng(std::FILE* f, unsigned width, unsigned height, int colourType, std
   const size_t rowBytes = size_t(width) * (colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3);
   for (unsigned y = 0; y < height; ++y) png_write_row(png, pixels.data() + rowBytes * y);
   png_write_end(png, nullptr);
+  return out;
 }
 
+// The file is written whole or not at all (files.h): encoded in memory
+// first, then written.
 void writePngFile(const std::string& path, unsigned width, unsigned height, int colourType,
                   std::span<const uint8_t> pixels, std::span<const uint8_t> palette, std::span<const uint8_t> alpha) {
-  File file{std::fopen(path.c_str(), "wb")};
-  if (!file.f) throw WriteError(cannotWrite(path, std::strerror(errno)), 73);
-  // libpng reports a short fwrite only as "Write Error": the system's reason
-  // is added. What stays in the buffer is checked by the flush and the close.
-  errno = 0;
+  std::vector<uint8_t> bytes;
   try {
-    writePng(file.f, width, height, colourType, pixels, palette, alpha);
+    bytes = encodePng(width, height, colourType, pixels, palette, alpha);
   } catch (const PngError& e) {
-    throw WriteError(cannotWrite(path, e.what() + (errno ? std::string(": ") + std::strerror(errno) : "")));
+    throw WriteError(cannotWrite(path, e.what()));
   }
-  if (std::fflush(file.f) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
-  if (std::fclose(std::exchange(file.f, nullptr)) != 0) throw WriteError(cannotWrite(path, std::strerror(errno)));
+  writeFile(path, bytes);
 }
 
 }  // namespace
@@ -99,9 +99,10 @@ IndexedImage readIndexedPng(const std::string& path) {
 }
 
 RgbImage readPngAsRgb(const std::string& path) {
+  const std::vector<uint8_t> bytes = readInput(path, InputKind::Image);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     throw PngError("cannot read '" + path + "' as PNG (" + image.message + ")");
   image.format = PNG_FORMAT_RGB;
   RgbImage img;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -96,13 +96,6 @@ void expectCount(const std::vector<std::string>& w, size_t n, const char* usage)
 // palette of N colours takes the first 3*N of them).
 constexpr FarPointer kPaletteAt{0x0000, 0xDFD0};
 
-std::vector<uint8_t> readFile(const std::filesystem::path& path) {
-  requireInput(path);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw BadLine("cannot read '" + path.string() + "': not a file");
-  return readInputFile(path);
-}
-
 std::string hex4(uint16_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v);
@@ -111,12 +104,18 @@ std::string hex4(uint16_t v) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir)
-    : host_(host), out_(out), base_(std::move(baseDir)) {}
+ScriptRunner::ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir, std::filesystem::path script)
+    : host_(host), out_(out), base_(std::move(baseDir)), script_(std::move(script)) {}
 
 std::filesystem::path ScriptRunner::resolve(const std::string& file) const {
   std::filesystem::path p(file);
   return p.is_absolute() ? p : base_ / p;
+}
+
+std::filesystem::path ScriptRunner::output(const std::string& command, const std::string& file) const {
+  std::filesystem::path path = resolve(file);
+  if (!script_.empty()) requireDistinct({{"the script", script_}}, {{"the output of " + command, path}});
+  return path;
 }
 
 void ScriptRunner::runLine(const std::string& line) {
@@ -158,7 +157,7 @@ void ScriptRunner::runLine(const std::string& line) {
   } else if (cmd == "load") {
     expectCount(w, 3, "load SEG:OFF FILE");
     FarPointer at = address(w[1]);
-    std::vector<uint8_t> bytes = readFile(resolve(w[2]));
+    std::vector<uint8_t> bytes = readInput(resolve(w[2]), InputKind::Data);
     if (bytes.size() > AddressSpace::size()) throw BadLine("'" + w[2] + "' is larger than the address space");
     mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
   } else if (cmd == "call") {
@@ -184,12 +183,12 @@ void ScriptRunner::runLine(const std::string& line) {
     expectCount(w, 4, "dump SEG:OFF COUNT FILE");
     FarPointer at = address(w[1]);
     uint16_t count = number(w[2]);
-    writeFile(resolve(w[3]), mem.range(checkedRange(at, count), count));
+    writeFile(output(cmd, w[3]), mem.range(checkedRange(at, count), count));
   } else if (cmd == "png") {
     expectCount(w, 3, "png N FILE");
     uint16_t n = number(w[1]);
     if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
-    writePagePng(resolve(w[2]).string(), host_.pageBytes(n), host_.dac().state());
+    writePagePng(output(cmd, w[2]).string(), host_.pageBytes(n), host_.dac().state());
   } else if (cmd == "palette") {
     expectCount(w, 2, "palette FILE");
     const Palette palette = readPalette(resolve(w[1]).string());
@@ -198,7 +197,7 @@ void ScriptRunner::runLine(const std::string& line) {
     host_.setPalette(kPaletteAt, 0, uint16_t(palette.size() - 1));
   } else if (cmd == "dac") {
     expectCount(w, 2, "dac FILE");
-    writeFile(resolve(w[1]), host_.dac().state());
+    writeFile(output(cmd, w[1]), host_.dac().state());
   } else {
     throw BadLine("unknown command '" + cmd + "'");
   }
@@ -214,6 +213,8 @@ void ScriptRunner::run(std::istream& in, const std::string& name, const std::fun
       runLine(line);
     } catch (const ScriptError&) {
       throw;
+    } catch (const std::bad_alloc&) {
+      throw ScriptError(name, lineNo, "out of memory", status::kNoMemory);
     } catch (const std::exception& e) {
       throw ScriptError(name, lineNo, e.what(), exitStatusOf(e));
     }
@@ -221,19 +222,19 @@ void ScriptRunner::run(std::istream& in, const std::string& name, const std::fun
 }
 
 void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out, bool progress) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(script, ec)) throw ScriptError(script.string(), 0, "is a folder, not a script");
-  std::ifstream in(script);
-  if (!in) throw ScriptError(script.string(), 0, "cannot open script", status::kNoInput);
-  ScriptRunner runner(host, out, script.parent_path());
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = readInput(script, InputKind::Script);
+  } catch (const std::runtime_error& e) {
+    throw ScriptError(e.what(), exitStatusOf(e));
+  }
+  std::istringstream text(std::string(bytes.begin(), bytes.end()));
+  ScriptRunner runner(host, out, script.parent_path(), script);
   if (!progress) {
-    runner.run(in, script.string());
+    runner.run(text, script.string());
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
-  const unsigned long lines = std::count(all.begin(), all.end(), '\n') + (!all.empty() && all.back() != '\n');
+  const unsigned long lines = std::count(bytes.begin(), bytes.end(), '\n') + (!bytes.empty() && bytes.back() != '\n');
   Progress shown(script.string(), lines);
   runner.run(text, script.string(), [&](unsigned line) { shown.update(line); });
 }

@@ -18,6 +18,8 @@ struct ScriptError : std::runtime_error {
   // status: the command's exit status for it (see status.h).
   ScriptError(const std::string& where, unsigned line, const std::string& what, int status = 65)
       : std::runtime_error(place(where, line) + ": " + what), line(line), status(status) {}
+  // The script file as a whole cannot be read: the message says which and why.
+  ScriptError(const std::string& what, int status) : std::runtime_error(what), line(0), status(status) {}
   unsigned line;
   int status;
 
@@ -29,8 +31,9 @@ struct ScriptError : std::runtime_error {
 
 class ScriptRunner {
  public:
-  // Relative file names in the script are taken from baseDir.
-  ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir);
+  // Relative file names in the script are taken from baseDir. script, when
+  // given, is the script's own file: no line may write over it.
+  ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir, std::filesystem::path script = {});
   // Runs every line; stops at the first bad one with ScriptError. Calls
   // onLine (when set) with each line's number before running it.
   void run(std::istream& in, const std::string& name, const std::function<void(unsigned)>& onLine = {});
@@ -39,12 +42,18 @@ class ScriptRunner {
 
  private:
   std::filesystem::path resolve(const std::string& file) const;
+  // The file an output line names, checked against the script's own.
+  std::filesystem::path output(const std::string& command, const std::string& file) const;
   Host& host_;
   std::ostream& out_;
   std::filesystem::path base_;
+  std::filesystem::path script_;
 };
 
-// Runs a script file; prints call results to out. Throws ScriptError.
+// Runs a script file; prints call results to out. Throws ScriptError: of
+// line 0 when the file cannot be read as a script (with the message and
+// status of readInput's refusal, files.h), else for the line that failed
+// (one that runs out of memory with status 71).
 // progress: show the line reached on a terminal (progress.h).
 void runScriptFile(Host& host, const std::filesystem::path& script, std::ostream& out, bool progress = false);
 

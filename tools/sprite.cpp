@@ -1,10 +1,11 @@
 #include "tools/sprite.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
+#include "tools/files.h"
 #include "tools/status.h"
 
 namespace vga13 {
@@ -369,17 +370,26 @@ SpritePicture drawSprite(Host& host, std::span<const uint8_t> record) {
   return out;
 }
 
+void checkSheetSize(unsigned width, unsigned height, unsigned cellWidth, unsigned cellHeight) {
+  if (cellWidth == 0 || cellHeight == 0) throw InputError("a cell has no pixels");
+  if (width < cellWidth || height < cellHeight)
+    throw InputError("the image is " + str(width) + "x" + str(height) + ", smaller than one " + str(cellWidth) + "x" +
+                     str(cellHeight) + " cell");
+  if (width % cellWidth || height % cellHeight)
+    throw InputError("the image is " + str(width) + "x" + str(height) + ", not a whole number of " + str(cellWidth) +
+                     "x" + str(cellHeight) + " cells (" + str(width % cellWidth) + " pixels over on the right, " +
+                     str(height % cellHeight) + " at the bottom)");
+  const size_t cells = size_t(width / cellWidth) * (height / cellHeight);
+  if (cells > kMaxSheetCells)
+    throw InputError("the image is " + str(width) + "x" + str(height) + ": " + str(width / cellWidth) + "x" +
+                     str(height / cellHeight) + " = " + str(cells) + " cells of " + str(cellWidth) + "x" +
+                     str(cellHeight) + ", more than a sheet may have (" + str(kMaxSheetCells) + ")");
+}
+
 Sheet encodeSheet(const SpritePicture& picture, const Palette& colours, unsigned cellWidth, unsigned cellHeight,
                   const EncodeOptions& options, bool keepEmpty,
                   const std::function<void(size_t done, size_t total)>& progress) {
-  if (cellWidth == 0 || cellHeight == 0) throw InputError("a cell has no pixels");
-  if (picture.width < cellWidth || picture.height < cellHeight)
-    throw InputError("the image is " + str(picture.width) + "x" + str(picture.height) + ", smaller than one " +
-                     str(cellWidth) + "x" + str(cellHeight) + " cell");
-  if (picture.width % cellWidth || picture.height % cellHeight)
-    throw InputError("the image is " + str(picture.width) + "x" + str(picture.height) + ", not a whole number of " +
-                     str(cellWidth) + "x" + str(cellHeight) + " cells (" + str(picture.width % cellWidth) +
-                     " pixels over on the right, " + str(picture.height % cellHeight) + " at the bottom)");
+  checkSheetSize(picture.width, picture.height, cellWidth, cellHeight);
   Sheet s;
   s.kind = options.kind;
   s.cellWidth = cellWidth;
@@ -387,6 +397,7 @@ Sheet encodeSheet(const SpritePicture& picture, const Palette& colours, unsigned
   s.columns = picture.width / cellWidth;
   s.rows = picture.height / cellHeight;
   const size_t total = size_t(s.columns) * s.rows;
+  s.cells.reserve(total);
   for (unsigned row = 0; row < s.rows; ++row) {
     for (unsigned col = 0; col < s.columns; ++col) {
       SheetCell c;
@@ -407,6 +418,10 @@ Sheet encodeSheet(const SpritePicture& picture, const Palette& colours, unsigned
         c.offset = s.bytes.size();
         c.size = e.bytes.size();
         c.opaque = e.opaque;
+        if (c.offset + e.bytes.size() > inputLimit(InputKind::SpriteRecord))
+          throw InputError("cell " + str(c.number) + " (column " + str(col) + ", row " + str(row) +
+                           "): the records pass " + str(inputLimit(InputKind::SpriteRecord) >> 20) +
+                           " MiB, more than a file of records may hold");
         s.bytes.insert(s.bytes.end(), e.bytes.begin(), e.bytes.end());
         if (e.pixelsChanged) ++s.reducedCells, s.pixelsChanged += e.pixelsChanged;
       }
@@ -432,9 +447,10 @@ std::string sheetIndexText(const Sheet& sheet, const std::string& imageName) {
 }
 
 std::vector<SheetCell> readSheetIndex(const std::string& path) {
-  requireInput(path);
-  std::ifstream in(path);
-  if (!in) throw MissingInput("cannot read '" + path + "'");
+  const std::vector<uint8_t> bytes = readInput(path, InputKind::SheetIndex);
+  std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (all.starts_with("\xEF\xBB\xBF")) all.remove_prefix(3);  // a UTF-8 byte order mark
+  std::istringstream in{std::string(all)};
   std::vector<SheetCell> cells;
   std::string line;
   for (unsigned n = 1; std::getline(in, line); ++n) {
@@ -452,10 +468,15 @@ std::vector<SheetCell> readSheetIndex(const std::string& path) {
         throw bad(std::string(what) + " '" + w + "' is not a number");
       return std::stoull(w);
     };
+    auto small = [&](const std::string& w, const char* what) -> unsigned {
+      const unsigned long long v = number(w, what);
+      if (v > 0xFFFFFFFFull) throw bad(std::string(what) + " " + w + " is above 4294967295");
+      return unsigned(v);
+    };
     SheetCell c;
-    c.number = unsigned(std::min(number(f[0], "cell"), 0xFFFFFFFFull));
-    c.column = unsigned(std::min(number(f[1], "column"), 0xFFFFFFFFull));
-    c.row = unsigned(std::min(number(f[2], "row"), 0xFFFFFFFFull));
+    c.number = small(f[0], "cell");
+    c.column = small(f[1], "column");
+    c.row = small(f[2], "row");
     c.empty = f[3] == "-";
     if (!c.empty) c.offset = size_t(number(f[3], "offset"));
     c.size = size_t(number(f[4], "bytes"));
@@ -463,7 +484,6 @@ std::vector<SheetCell> readSheetIndex(const std::string& path) {
     if (c.empty && c.size != 0) throw bad("an empty cell ('-') has 0 bytes");
     cells.push_back(c);
   }
-  if (in.bad()) throw MissingInput("cannot read '" + path + "'");
   return cells;
 }
 

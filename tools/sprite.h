@@ -158,10 +158,23 @@ struct Sheet {
   unsigned long pixelsChanged = 0;
 };
 
+// The most cells a sheet may have: as many records as the driver's memory
+// could hold at once (1 MiB of 16-byte paragraphs, a record taking one at
+// least), which keeps a sheet's cells and index within a few megabytes.
+constexpr size_t kMaxSheetCells = 65536;
+
+// Checks, before anything is converted, that a picture of width x height
+// is a whole number of cellWidth x cellHeight cells, at most
+// kMaxSheetCells of them. Throws InputError saying what does not fit.
+void checkSheetSize(unsigned width, unsigned height, unsigned cellWidth, unsigned cellHeight);
+
 // Cuts the picture into cells of cellWidth x cellHeight, numbered row by
 // row from the top-left, and encodes each. An empty cell gets no record
 // unless keepEmpty. The picture must be a whole number of cells. progress
-// is told the cells done. Throws InputError naming the cell.
+// is told the cells done. Throws InputError for a picture checkSheetSize
+// refuses, for records that together pass what a file of records may hold
+// (the sprite record limit, files.h), and naming the cell that cannot be
+// encoded.
 Sheet encodeSheet(const SpritePicture& picture, const Palette& colours, unsigned cellWidth, unsigned cellHeight,
                   const EncodeOptions& options, bool keepEmpty,
                   const std::function<void(size_t done, size_t total)>& progress = {});

@@ -73,11 +73,14 @@ void renderDemoFiles(const std::string& folder, const HostOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw WriteError("cannot make the folder '" + folder + "' (" + ec.message() + ")", 73);
-  writeFile(dir / "SCREEN.BIN", host.pageBytes(0));
-  writeFile(dir / "DAC.BIN", host.dac().state());
+  // The three files are replaced together or not at all; the picture's are
+  // written before the soak draws over it.
+  OutputSet files;
+  files.add(dir / "SCREEN.BIN", host.pageBytes(0));
+  files.add(dir / "DAC.BIN", host.dac().state());
   const uint32_t sum = scene::soak(port, scene::kSoakSeed, scene::kSoakCalls);
-  const std::string line = soakLine(scene::kSoakCalls, sum);
-  writeFile(dir / "SOAK.TXT", std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+  files.add(dir / "SOAK.TXT", soakLine(scene::kSoakCalls, sum));
+  files.commit();
 }
 
 }  // namespace vga13
