@@ -591,6 +591,7 @@ void addViewCommand(CLI::App& app) {
       std::vector<NamedFile> inputs{{"the script", a->script}};
       if (!a->host.driverFile.empty()) inputs.push_back({"--driver", a->host.driverFile});
       requireDistinct(inputs, {{"--screenshot", a->screenshot}});
+      checkOutput(a->screenshot);  // a target that cannot be written is refused before the run
     }
     Viewer viewer(*a);
     viewer.start();
