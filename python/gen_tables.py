@@ -4,7 +4,8 @@ every function's signature and every enum and struct as capi/vga13.h
 declares them, and every entry of driver/frame/entry_list.h (slot, argument
 words, result kind) joined to its C function. The package builds its ctypes
 signatures and its Host methods from that table, so nothing of either file
-is written a second time by hand.
+is written a second time by hand. The package's version is the
+project's, from CMakeLists.txt.
 
 Usage: gen_tables.py SOURCE_ROOT [--check]
   writes python/vga13/_tables.py under SOURCE_ROOT; with --check, writes
@@ -166,6 +167,10 @@ def render(root):
     enums, notes, structs, functions = parse_header(header)
     entries, imports, data = parse_entry_list(entry_list)
     table, _ = join(entries, functions)
+    with open(os.path.join(root, "CMakeLists.txt")) as f:
+        version = re.search(r"^project\(vga13 VERSION ([0-9.]+)", f.read(), re.M)
+    if not version:
+        fail("CMakeLists.txt: no project(vga13 VERSION ...)")
     statuses = [(n, v, notes.get(n, "")) for n, v in enums.get("vga13_status", [])]
 
     def value(name, v):
@@ -179,6 +184,7 @@ def render(root):
     return ("# Written by python/gen_tables.py from capi/vga13.h and driver/frame/entry_list.h:\n"
             "# do not edit; run `python3 python/gen_tables.py .` from the source root.\n"
             "# fmt: off\n\n"
+            f"VERSION = {version.group(1)!r}\n\n"
             "# The C functions: name -> (result, [(parameter, ctypes type)]).\n" + value("FUNCTIONS", functions) +
             "\n# The structs: name -> [(field, ctypes type)].\n" + value("STRUCTS", structs) +
             "\n# The enums: name -> [(member, value)].\n" + value("ENUMS", enums) +

@@ -2,6 +2,8 @@
 # do not edit; run `python3 python/gen_tables.py .` from the source root.
 # fmt: off
 
+VERSION = '1.0.0'
+
 # The C functions: name -> (result, [(parameter, ctypes type)]).
 FUNCTIONS = {
     'vga13_version': ('c_char_p', []),
