@@ -206,11 +206,18 @@ def _method(entry):
 
 
 def _buffer(data, what):
+    """A buffer's bytes as a C call takes them: (pointer, size). Bytes go as
+    they are, a writable C-contiguous buffer without a copy, others copied."""
+    if isinstance(data, bytes):
+        return data, len(data)
     try:
         view = memoryview(data)
     except TypeError:
         raise _argument(f"{what} is bytes or another buffer, not {type(data).__name__}") from None
-    return view.tobytes() if not view.c_contiguous or view.format != "B" else view
+    if view.readonly or not view.c_contiguous:
+        b = view.tobytes()
+        return b, len(b)
+    return (ctypes.c_char * view.nbytes).from_buffer(view), view.nbytes
 
 
 def _numpy():
@@ -349,16 +356,14 @@ class Host:
 
     def write_memory(self, at, data):
         """Writes bytes (or any buffer) to far memory from at."""
-        data = _buffer(data, "data")
-        self._do("vga13_write_memory", _far(at, "at"), _pointer(data), data.nbytes)
+        self._do("vga13_write_memory", _far(at, "at"), *_buffer(data, "data"))
 
     # --- The arena ---------------------------------------------------------
     def place(self, data):
         """Copies bytes (1..65536; or any buffer) into a block of their own
         in free far memory; returns its Far (SEG:0000)."""
-        data = _buffer(data, "data")
         out = _library.Far()
-        self._do("vga13_place", _pointer(data), data.nbytes, ctypes.byref(out))
+        self._do("vga13_place", *_buffer(data, "data"), ctypes.byref(out))
         return Far(out.off, out.seg)
 
     def place_string(self, text):
@@ -427,15 +432,6 @@ class Host:
         ax, dx, carry = ctypes.c_uint16(), ctypes.c_uint16(), ctypes.c_int()
         self._do("vga13_call", entry, arr, len(w), ctypes.byref(ax), ctypes.byref(dx), ctypes.byref(carry))
         return CallResult(ax.value, dx.value, bool(carry.value))
-
-
-def _pointer(view):
-    """A pointer to a buffer's bytes for the C call (read-only ones too)."""
-    if isinstance(view, bytes):
-        return view
-    if view.readonly:
-        return view.tobytes()
-    return ctypes.addressof((ctypes.c_char * view.nbytes).from_buffer(view))
 
 
 for _entry in ENTRIES.values():
