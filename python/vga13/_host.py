@@ -48,6 +48,7 @@ class FrameSize(NamedTuple):
 class Error(Exception):
     """A failing call of libvga13; the message is the library's own, and
     status the vga13_status it returned."""
+    __module__ = "vga13"
     status = None
 
 

@@ -16,6 +16,7 @@ BESIDE = ("libvga13.so", "libvga13.so.*", "libvga13*.dylib", "vga13.dll")
 class LibraryNotFoundError(OSError):
     """libvga13 is nowhere this package looks for it; the message says
     where it looked."""
+    __module__ = "vga13"
 
 
 class Far(ctypes.Structure):
