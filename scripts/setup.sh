@@ -7,8 +7,11 @@ packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm 
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
-  # a library bench/peers.sh times the same drawing in.
+  # a library bench/peers.sh times the same drawing in. python3-pip, -setuptools,
+  # -wheel, -venv: installing the Python package into a venv offline; python3-numpy:
+  # its pages as arrays.
   packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
+  packages="$packages python3-pip python3-setuptools python3-wheel python3-venv python3-numpy"
 fi
 missing=""
 for p in $packages; do
