@@ -6,12 +6,18 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --tests
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The Python tests run on Debian's interpreter, where the set-up installed
+# what they use (pip, venv, wheel, numpy), whatever python3 PATH finds first.
+python=""
+if [ -x /usr/bin/python3 ]; then python="-DPython3_EXECUTABLE=/usr/bin/python3"; fi
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release $python >/dev/null
 ninja -C "$root/build"
 (cd "$root/build" && ctest --output-on-failure -j2)
 "$root/scripts/lint.sh" "$root/build"
 
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVGA13_SANITIZE=ON \
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVGA13_SANITIZE=ON $python \
   -DVGA13_BENCH=OFF >/dev/null
 ninja -C "$root/build-asan"
 (cd "$root/build-asan" &&
