@@ -129,7 +129,7 @@ constexpr Command kCommands[] = {
     {"load", "load SEG:OFF FILE", "copy a file into memory"},
     {"dump", "dump SEG:OFF COUNT FILE", "write COUNT bytes of memory to a file"},
     {"png", "png N FILE", "write page N as a PNG in the current colours"},
-    {"palette", "palette FILE", "load a palette file (at 0000:DFD0) and set the colours from it"},
+    {"palette", "palette FILE", "load a palette file (at DFD0:0000) and set the colours from it"},
     {"dac", "dac FILE", "write the 768 bytes of the colours (6-bit)"},
 };
 
