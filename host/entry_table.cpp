@@ -17,18 +17,27 @@ constexpr unsigned namedWords(std::string_view names) {
   return words;
 }
 
-constexpr std::string_view argumentNames(Slot slot) {
-  switch (slot) {
-#define VGA13_ARGUMENT_NAMES(name, names) \
-  case Slot::name: return names;
+struct NamedArguments {
+  Slot slot;
+  std::string_view names;
+};
+constexpr NamedArguments kArguments[] = {
+#define VGA13_ARGUMENT_NAMES(name, names) {Slot::name, names},
     VGA13_ENTRY_ARGUMENTS(VGA13_ARGUMENT_NAMES)
 #undef VGA13_ARGUMENT_NAMES
-    default: return "?";
-  }
+};
+
+// "?" for an entry missing from VGA13_ENTRY_ARGUMENTS, which the check below
+// refuses.
+constexpr std::string_view argumentNames(Slot slot) {
+  for (const NamedArguments& a : kArguments)
+    if (a.slot == slot) return a.names;
+  return "?";
 }
 
-#define VGA13_CHECK_NAMES(slot, name, words, kind)                \
-  static_assert(namedWords(argumentNames(Slot::name)) == (words), \
+#define VGA13_CHECK_NAMES(slot, name, words, kind)                                        \
+  static_assert(argumentNames(Slot::name) != "?", #name ": its arguments are not named"); \
+  static_assert(namedWords(argumentNames(Slot::name)) == (words),                         \
                 #name ": its argument names and its argument words disagree");
 VGA13_SLOT_ENTRIES(VGA13_CHECK_NAMES)
 #undef VGA13_CHECK_NAMES

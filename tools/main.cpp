@@ -48,6 +48,7 @@ bool unknownCommand(const CLI::App& app, int argc, char** argv, int& status) {
     const auto named = level->get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[i]; });
     if (named.empty()) {
       std::vector<std::string_view> names;
+      names.reserve(all.size());
       for (const CLI::App* c : all) names.emplace_back(c->get_name());
       status = usageError(*level, path,
                           std::string("unknown command '") + argv[i] + "'" + vga13::didYouMean(argv[i], names));
