@@ -1,6 +1,7 @@
-// The manual's chapter on the entries keeps up with the entry list: every
+// The manual keeps up with the code: in the chapter on the entries every
 // slot's name, EntryQuery and Bind have a section of their own, and each
-// entry's section names every argument the list gives it.
+// entry's section names every argument the entry list gives it; the chapter
+// on scripts has a row for every script command.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/entry_table.h"
+#include "tools/script.h"
 
 namespace vga13 {
 namespace {
@@ -43,6 +45,13 @@ TEST(Manual, EverySlotHasASectionNamingItsArguments) {
     for (std::string argument; arguments >> argument;)
       EXPECT_NE(body.find("`" + argument + "`"), std::string::npos) << d.name << " names its argument " << argument;
   }
+}
+
+TEST(Manual, EveryScriptCommandHasItsRow) {
+  const std::string text = readText("docs/manual/scripts.md");
+  ASSERT_FALSE(text.empty()) << "docs/manual/scripts.md is missing";
+  for (std::string_view name : scriptCommandNames())
+    EXPECT_NE(text.find("\n| `" + std::string(name) + " "), std::string::npos) << name;
 }
 
 }  // namespace
