@@ -316,6 +316,17 @@ TEST_F(ScriptTest, RangesUpToTheEndOfTheAddressSpaceAreAllowed) {
   EXPECT_EQ(host.mem().data()[AddressSpace::size() - 1], 0x77);
 }
 
+// The nearest names are looked for only among names of about the word's
+// length: a word of 16 MiB is refused at once, with no suggestion, instead of
+// a distance table of its length times each name's.
+TEST_F(ScriptTest, AHugeUnknownWordIsRefusedWithoutASuggestion) {
+  const std::string huge(16 << 20, 'p');
+  for (const std::string& line : {huge, "call " + huge}) {
+    const std::string what = fail(line + "\n").what();
+    EXPECT_EQ(what.substr(what.size() - 2), "p'") << what.substr(0, 80);
+  }
+}
+
 TEST_F(ScriptTest, CallsBeforeABadLineHavePrintedTheirResults) {
   std::ostringstream out;
   const auto path = dir.write("test.vs", std::string("call ZeroQuery\ncall ZeroQuery 0\n"));

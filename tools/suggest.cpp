@@ -31,6 +31,10 @@ std::vector<std::string_view> nearestNames(std::string_view word, const std::vec
   size_t best = allowed + 1;
   std::vector<std::string_view> out;
   for (std::string_view name : names) {
+    // The lengths' difference is a lower bound: words far longer than every
+    // name (a script line of one huge word) are never measured at all.
+    const size_t apart = word.size() > name.size() ? word.size() - name.size() : name.size() - word.size();
+    if (apart > allowed) continue;
     const size_t d = distance(word, name);
     if (d > allowed) continue;
     if (d < best) {
