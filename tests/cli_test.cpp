@@ -102,8 +102,9 @@ TEST(Cli, AFolderWhereAFileBelongsIsAnError) {
 
 TEST(Cli, HelpAndVersionGoToStandardOutput) {
   test::TempDir dir;
-  for (const char* args : {"--help", "--version", "run --help", "demo --help", "soak --help", "font --help",
-                           "write-driver --help", "palette --help", "palette convert --help", "palette show --help"}) {
+  for (const char* args :
+       {"--help", "--version", "run --help", "entries --help", "demo --help", "soak --help", "font --help",
+        "write-driver --help", "palette --help", "palette convert --help", "palette show --help"}) {
     SCOPED_TRACE(args);
     Outcome o = runCli(dir, args);
     EXPECT_EQ(o.status, 0);
