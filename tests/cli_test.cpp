@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/entry_table.h"
 #include "tests/run_cli.h"
 #include "tests/temp_dir.h"
+#include "tools/script.h"
 
 namespace vga13 {
 namespace {
@@ -99,14 +102,45 @@ TEST(Cli, AFolderWhereAFileBelongsIsAnError) {
 
 TEST(Cli, HelpAndVersionGoToStandardOutput) {
   test::TempDir dir;
-  for (const char* args : {"--help", "--version", "run --help", "demo --help", "soak --help", "font --help",
-                           "write-driver --help", "palette --help", "palette convert --help", "palette show --help"}) {
+  for (const char* args :
+       {"--help", "--version", "run --help", "entries --help", "demo --help", "soak --help", "font --help",
+        "write-driver --help", "palette --help", "palette convert --help", "palette show --help"}) {
     SCOPED_TRACE(args);
     Outcome o = runCli(dir, args);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find(std::string(args) == "--version" ? "vga13 " : "Usage: vga13"), std::string::npos) << o.out;
   }
+}
+
+// run --help ends with every script command and its usage; entries lists
+// every entry with its slot, argument words, result and argument names, then
+// the imports and the tables.
+TEST(Cli, TheToolListsItsScriptCommandsAndEntries) {
+  test::TempDir dir;
+  const Outcome help = runCli(dir, "run --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* line : {"\n  call ENTRY ARG... ", "\n  page N SEG ", "\n  poke SEG:OFF B... ",
+                           "\n  dump SEG:OFF COUNT FILE ", "\n  palette FILE ", "\n  dac FILE "})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  for (std::string_view name : scriptCommandNames())
+    EXPECT_NE(help.out.find("\n  " + std::string(name) + " "), std::string::npos) << name;
+
+  const Outcome listed = runCli(dir, "entries");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, "");
+  // Runs of spaces read as one.
+  std::string text;
+  for (char c : listed.out)
+    if (c != ' ' || (!text.empty() && text.back() != ' ' && text.back() != '\n')) text += c;
+  for (const char* line :
+       {"\n22 FillRect 5 none x1 y1 x2 y2 colour\n", "\n23 GetPixel 2 AX x y\n",
+        "\n12 BuildShadeTable 6 DX:AX palette:far copy:far reference factor\n",
+        "\n43 ShrinkPackedSprite 4 none (AX changed) src:far dst:far\n", "\n52 DrawText 6 none text:far x y fg bg\n",
+        "\n14 ClearPage 0 none\n", " 0 FontRef 1 PageTable 2 CurrentPageRef 3 AllocBlock", " 53 RowOffsetTable\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  for (const EntryDesc& d : entryTable())
+    EXPECT_NE(text.find("\n" + std::to_string(d.slot) + " " + std::string(d.name) + " "), std::string::npos) << d.name;
 }
 
 TEST(Cli, ExitStatusSaysWhatWentWrong) {
@@ -126,7 +160,10 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
   const Case cases[] = {
       // Usage errors: the message, then the command's usage.
       {"", 64, "vga13: A subcommand is required"},
-      {"paint", 64, "vga13: unknown command 'paint'"},
+      {"paint", 64, "vga13: unknown command 'paint'\n"},
+      {"rnu calls.vs", 64, "vga13: unknown command 'rnu' (did you mean run?)\n"},
+      {"entires", 64, "vga13: unknown command 'entires' (did you mean entries?)\n"},
+      {"palette conert a.gpl o.gpl", 64, "vga13 palette: unknown command 'conert' (did you mean convert?)\n"},
       {"run", 64, "vga13 run: SCRIPT is required"},
       {"run calls.vs extra.vs", 64, "vga13 run: The following argument was not expected: extra.vs"},
       {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},

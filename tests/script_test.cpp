@@ -221,7 +221,6 @@ TEST_F(ScriptTest, BadLinesStopTheRunNamingTheirLine) {
   };
   const Case cases[] = {
       {"frobnicate 1 2", "unknown command 'frobnicate'"},
-      {"Poke 0xA000:0 1", "unknown command 'Poke'"},
       {"poke 0xA000:0 1 2 zz", "bad number 'zz'"},
       {"poke 0xA000:0 256", "out of range"},
       {"poke 0xA000:0 -129", "out of range"},
@@ -238,8 +237,17 @@ TEST_F(ScriptTest, BadLinesStopTheRunNamingTheirLine) {
       {"font :0x10", "bad number ''"},
       {"font 1:2:3", "bad number '2:3'"},
       {"call FlyAway 1", "unknown entry 'FlyAway'"},
-      {"call EntryQuery", "unknown entry 'EntryQuery'"},
-      {"call RowOffsetTable", "unknown entry 'RowOffsetTable'"},
+      {"call EntryQuery", "unknown entry 'EntryQuery' (the host calls it when it loads the driver)"},
+      {"call RowOffsetTable", "unknown entry 'RowOffsetTable' (slot 53 is a table, not an entry)"},
+      {"call PageTable", "unknown entry 'PageTable' (slot 1 is an import, not an entry)"},
+      // The nearest names, by edits and ignoring case.
+      {"call FillRectangle 0 0 1 1 2", "unknown entry 'FillRectangle' (did you mean FillRect?)"},
+      {"call fillrect 0 0 1 1 2", "unknown entry 'fillrect' (did you mean FillRect?)"},
+      {"call NoOp21", "unknown entry 'NoOp21' (did you mean NoOp20, NoOp24, NoOp25 or NoOp29?)"},
+      {"call DrawSpirte 0 0 0 0 0", "(did you mean DrawSprite?)"},
+      {"pkoe 0xA000:0 1", "unknown command 'pkoe' (did you mean poke?)"},
+      {"Poke 0xA000:0 1", "unknown command 'Poke' (did you mean poke?)"},
+      {"dmup 0xA000:0 4 out.bin", "unknown command 'dmup' (did you mean dump?)"},
       {"call FillRect 0 0 1 1", "FillRect takes 5 argument words, got 4"},
       {"call FillRect 0 0 1 1 2 3", "FillRect takes 5 argument words, got 6"},
       {"call FillRect 0 0 1 1 1:2", "FillRect takes 5 argument words, got 6"},
@@ -306,6 +314,17 @@ TEST_F(ScriptTest, RangesUpToTheEndOfTheAddressSpaceAreAllowed) {
       "load 0xFFFF:0xFFFF seventeen.bin\n");
   EXPECT_EQ(dir.read("top.bin"), Bytes(33, 1));
   EXPECT_EQ(host.mem().data()[AddressSpace::size() - 1], 0x77);
+}
+
+// The nearest names are looked for only among names of about the word's
+// length: a word of 16 MiB is refused at once, with no suggestion, instead of
+// a distance table of its length times each name's.
+TEST_F(ScriptTest, AHugeUnknownWordIsRefusedWithoutASuggestion) {
+  const std::string huge(16 << 20, 'p');
+  for (const std::string& line : {huge, "call " + huge}) {
+    const std::string what = fail(line + "\n").what();
+    EXPECT_EQ(what.substr(what.size() - 2), "p'") << what.substr(0, 80);
+  }
 }
 
 TEST_F(ScriptTest, CallsBeforeABadLineHavePrintedTheirResults) {

@@ -16,6 +16,7 @@ void addHostOptions(CLI::App& command, HostOptions& options);
 void checkHostOptions(const HostOptions& options);
 
 void addRunCommand(CLI::App& app);
+void addEntriesCommand(CLI::App& app);
 void addDemoCommand(CLI::App& app);
 void addSoakCommand(CLI::App& app);
 void addWriteDriverCommand(CLI::App& app);

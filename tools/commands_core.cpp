@@ -62,11 +62,37 @@ void addRunCommand(CLI::App& app) {
   addHostOptions(*cmd, a->host);
   cmd->add_flag("--progress", a->progress, "show the line reached on a terminal");
   cmd->add_option("SCRIPT", a->script, "the script")->required();
+  cmd->footer("\n" + scriptCommandHelp());
   cmd->callback([a] {
     checkHostOptions(a->host);
     checkInput(a->script, InputKind::Script);
     Host host(a->host);
     runScriptFile(host, a->script, std::cout, a->progress);
+  });
+}
+
+void addEntriesCommand(CLI::App& app) {
+  CLI::App* cmd = app.add_subcommand(
+      "entries", "list the driver's entries: slot, name, argument words (by name) and where the result lands");
+  cmd->callback([] {
+    std::printf("%-4s  %-33s  %-5s  %-17s  %s\n", "slot", "entry", "words", "result", "arguments");
+    for (const EntryDesc& d : entryTable()) {
+      char line[160];
+      std::snprintf(line, sizeof line, "%4u  %-33.*s  %5u  %-17.*s  %.*s", d.slot, int(d.name.size()), d.name.data(),
+                    d.words, int(resultKindName(d.kind).size()), resultKindName(d.kind).data(), int(d.arguments.size()),
+                    d.arguments.data());
+      std::string text = line;
+      text.erase(text.find_last_not_of(' ') + 1);
+      std::printf("%s\n", text.c_str());
+    }
+    std::printf("\nA name ending in :far is a far pointer: two words, offset first (SEG:OFF in a script).\n");
+    std::printf("Slots the host fills before Bind:");
+    for (unsigned slot = 0; slot < kImportSlots; ++slot)
+      std::printf(" %u %.*s", slot, int(slotName(slot).size()), slotName(slot).data());
+    std::printf("\nTables:");
+    for (unsigned slot = kImportSlots; slot < kAllSlots; ++slot)
+      if (!entryAtSlot(slot)) std::printf(" %u %.*s", slot, int(slotName(slot).size()), slotName(slot).data());
+    std::printf("\nCalled by the host while loading: EntryQuery (offset 0), Bind (at the offset EntryQuery gives).\n");
   });
 }
 

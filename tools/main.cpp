@@ -7,9 +7,12 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/commands.h"
 #include "tools/status.h"
+#include "tools/suggest.h"
 
 namespace {
 
@@ -44,7 +47,11 @@ bool unknownCommand(const CLI::App& app, int argc, char** argv, int& status) {
     if (all.empty()) return false;
     const auto named = level->get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[i]; });
     if (named.empty()) {
-      status = usageError(*level, path, std::string("unknown command '") + argv[i] + "'");
+      std::vector<std::string_view> names;
+      names.reserve(all.size());
+      for (const CLI::App* c : all) names.emplace_back(c->get_name());
+      status = usageError(*level, path,
+                          std::string("unknown command '") + argv[i] + "'" + vga13::didYouMean(argv[i], names));
       return true;
     }
     level = named[0];
@@ -59,6 +66,7 @@ int runCommand(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough(false);
   vga13::cli::addRunCommand(app);
+  vga13::cli::addEntriesCommand(app);
   vga13::cli::addDemoCommand(app);
   vga13::cli::addSoakCommand(app);
   vga13::cli::addWriteDriverCommand(app);

@@ -12,6 +12,7 @@
 #include "tools/png.h"
 #include "tools/progress.h"
 #include "tools/status.h"
+#include "tools/suggest.h"
 
 namespace vga13 {
 namespace {
@@ -88,8 +89,17 @@ uint32_t checkedRange(const FarPointer& at, uint32_t count) {
   return lin;
 }
 
-void expectCount(const std::vector<std::string>& w, size_t n, const char* usage) {
-  if (w.size() != n) throw BadLine(std::string("wrong number of arguments; usage: ") + usage);
+// Why a name is no entry a script can call, with the nearest entry names.
+std::string unknownEntry(const std::string& name) {
+  std::string why = "unknown entry '" + name + "'";
+  if (name == "EntryQuery" || name == "Bind") return why + " (the host calls it when it loads the driver)";
+  for (unsigned slot = 0; slot < kAllSlots; ++slot)
+    if (slotName(slot) == name)
+      return why + " (slot " + std::to_string(slot) + (slot < kImportSlots ? " is an import" : " is a table") +
+             ", not an entry)";
+  std::vector<std::string_view> names;
+  for (const EntryDesc& d : entryTable()) names.push_back(d.name);
+  return why + didYouMean(name, names);
 }
 
 // Where `palette` puts its palette: the last 768 bytes of script memory (a
@@ -102,7 +112,55 @@ std::string hex4(uint16_t v) {
   return buf;
 }
 
+// Every command: its name, its usage and what it does.
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* does;
+};
+constexpr Command kCommands[] = {
+    {"call", "call ENTRY ARG...", "call a driver entry; an address argument passes two words"},
+    {"page", "page N SEG", "set PageTable word N (0..31) to segment SEG"},
+    {"current", "current N", "set the current page number"},
+    {"font", "font SEG:OFF", "point the font pointer at a font in memory"},
+    {"poke", "poke SEG:OFF B...", "write bytes"},
+    {"pokew", "pokew SEG:OFF W...", "write 16-bit words, low byte first"},
+    {"fill", "fill SEG:OFF COUNT B", "write COUNT copies of a byte"},
+    {"load", "load SEG:OFF FILE", "copy a file into memory"},
+    {"dump", "dump SEG:OFF COUNT FILE", "write COUNT bytes of memory to a file"},
+    {"png", "png N FILE", "write page N as a PNG in the current colours"},
+    {"palette", "palette FILE", "load a palette file (at DFD0:0000) and set the colours from it"},
+    {"dac", "dac FILE", "write the 768 bytes of the colours (6-bit)"},
+};
+
+const char* usageOf(const std::string& cmd) {
+  for (const Command& c : kCommands)
+    if (cmd == c.name) return c.usage;
+  return "";
+}
+
+void expectCount(const std::vector<std::string>& w, size_t n) {
+  if (w.size() != n) throw BadLine(std::string("wrong number of arguments; usage: ") + usageOf(w[0]));
+}
+
 }  // namespace
+
+std::vector<std::string_view> scriptCommandNames() {
+  std::vector<std::string_view> names;
+  for (const Command& c : kCommands) names.emplace_back(c.name);
+  return names;
+}
+
+std::string scriptCommandHelp() {
+  std::string out =
+      "Script commands (one a line; # starts a comment; numbers are decimal, -32768..65535, or 0x hex):\n";
+  for (const Command& c : kCommands) {
+    std::string usage = c.usage;
+    usage.resize(std::max<size_t>(usage.size() + 1, 26), ' ');
+    out += "  " + usage + c.does + "\n";
+  }
+  return out + "vga13 entries lists the entries and their arguments.\n";
+}
 
 ScriptRunner::ScriptRunner(Host& host, std::ostream& out, std::filesystem::path baseDir, std::filesystem::path script)
     : host_(host), out_(out), base_(std::move(baseDir)), script_(std::move(script)) {}
@@ -125,18 +183,18 @@ void ScriptRunner::runLine(const std::string& line) {
   AddressSpace& mem = host_.mem();
 
   if (cmd == "page") {
-    expectCount(w, 3, "page N SEG");
+    expectCount(w, 3);
     uint16_t n = number(w[1]);
     if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
     host_.setPage(n, number(w[2]));
   } else if (cmd == "current") {
-    expectCount(w, 2, "current N");
+    expectCount(w, 2);
     host_.setCurrentPage(number(w[1]));
   } else if (cmd == "font") {
-    expectCount(w, 2, "font SEG:OFF");
+    expectCount(w, 2);
     host_.setFont(address(w[1]));
   } else if (cmd == "poke" || cmd == "pokew") {
-    if (w.size() < 3) throw BadLine("wrong number of arguments; usage: " + cmd + " SEG:OFF VALUE...");
+    if (w.size() < 3) throw BadLine(std::string("wrong number of arguments; usage: ") + usageOf(cmd));
     FarPointer at = address(w[1]);
     std::vector<uint8_t> bytes;
     for (size_t i = 2; i < w.size(); ++i) {
@@ -150,20 +208,20 @@ void ScriptRunner::runLine(const std::string& line) {
     }
     mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
   } else if (cmd == "fill") {
-    expectCount(w, 4, "fill SEG:OFF COUNT B");
+    expectCount(w, 4);
     FarPointer at = address(w[1]);
     uint16_t count = number(w[2]);
     mem.fill(checkedRange(at, count), count, byteValue(w[3]));
   } else if (cmd == "load") {
-    expectCount(w, 3, "load SEG:OFF FILE");
+    expectCount(w, 3);
     FarPointer at = address(w[1]);
     std::vector<uint8_t> bytes = readInput(resolve(w[2]), InputKind::Data);
     if (bytes.size() > AddressSpace::size()) throw BadLine("'" + w[2] + "' is larger than the address space");
     mem.write(checkedRange(at, uint32_t(bytes.size())), bytes);
   } else if (cmd == "call") {
-    if (w.size() < 2) throw BadLine("wrong number of arguments; usage: call ENTRY ARG...");
+    if (w.size() < 2) throw BadLine(std::string("wrong number of arguments; usage: ") + usageOf(cmd));
     const EntryDesc* d = findEntry(w[1]);
-    if (!d) throw BadLine("unknown entry '" + w[1] + "'");
+    if (!d) throw BadLine(unknownEntry(w[1]));
     std::vector<uint16_t> args;
     for (size_t i = 2; i < w.size(); ++i) {
       if (isAddress(w[i])) {
@@ -180,26 +238,26 @@ void ScriptRunner::runLine(const std::string& line) {
     CallResult r = host_.callSlot(d->slot, args);
     out_ << d->name << " AX=" << hex4(r.ax()) << " DX=" << hex4(r.dx()) << " CF=" << (r.carry() ? 1 : 0) << "\n";
   } else if (cmd == "dump") {
-    expectCount(w, 4, "dump SEG:OFF COUNT FILE");
+    expectCount(w, 4);
     FarPointer at = address(w[1]);
     uint16_t count = number(w[2]);
     writeFile(output(cmd, w[3]), mem.range(checkedRange(at, count), count));
   } else if (cmd == "png") {
-    expectCount(w, 3, "png N FILE");
+    expectCount(w, 3);
     uint16_t n = number(w[1]);
     if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
     writePagePng(output(cmd, w[2]).string(), host_.pageBytes(n), host_.dac().state());
   } else if (cmd == "palette") {
-    expectCount(w, 2, "palette FILE");
+    expectCount(w, 2);
     const Palette palette = readPalette(resolve(w[1]).string());
     const std::vector<uint8_t> dac = toDac(palette);
     mem.write(kPaletteAt.linear(), dac);
     host_.setPalette(kPaletteAt, 0, uint16_t(palette.size() - 1));
   } else if (cmd == "dac") {
-    expectCount(w, 2, "dac FILE");
+    expectCount(w, 2);
     writeFile(output(cmd, w[1]), host_.dac().state());
   } else {
-    throw BadLine("unknown command '" + cmd + "'");
+    throw BadLine("unknown command '" + cmd + "'" + didYouMean(cmd, scriptCommandNames()));
   }
 }
 

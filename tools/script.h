@@ -7,6 +7,8 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
@@ -28,6 +30,11 @@ struct ScriptError : std::runtime_error {
     return line ? where + ":" + std::to_string(line) : where;
   }
 };
+
+// The script commands by name, and a summary of them all (their usage and
+// what each does) for the help text.
+std::vector<std::string_view> scriptCommandNames();
+std::string scriptCommandHelp();
 
 class ScriptRunner {
  public:

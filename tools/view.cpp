@@ -583,7 +583,7 @@ void addViewCommand(CLI::App& app) {
   cmd->footer(
       "Keys: PageUp/PageDown or 0-9 show another page, A toggles 4:3, S writes the shown page as a PNG "
       "in the current folder, Q or Escape quits. The title says whether the script is running, drawn or "
-      "failed.");
+      "failed. The script is one for vga13 run: vga13 run --help lists its commands.");
   cmd->callback([a] {
     checkHostOptions(a->host);
     requireInput(a->script);

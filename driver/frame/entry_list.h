@@ -60,6 +60,56 @@
   X(51, BlockSize, 2, Ax)                           \
   X(52, DrawText, 6, None)
 
+// X(name, "argument words"): the entries' arguments by name, first argument
+// first, for listings and messages. A name ending in ":far" is a far pointer
+// (two words, offset first); every other name is one word. The count agrees
+// with the argument words above (host/entry_table.cpp checks it).
+#define VGA13_ENTRY_ARGUMENTS(X)                                                 \
+  X(CopyRect, "srcX srcY dstX dstY width height srcPage dstPage")                \
+  X(PutBlock, "column row width height block:far")                               \
+  X(PutBlockPage0, "column row width height block:far")                          \
+  X(CopyPage, "srcPage dstPage")                                                 \
+  X(SetSpriteColors, "colors:far")                                               \
+  X(BuildShadeTable, "palette:far copy:far reference factor")                    \
+  X(CopyBlock, "srcColumn srcRow dstColumn dstRow width height srcPage dstPage") \
+  X(ClearPage, "")                                                               \
+  X(DrawPackedSpriteRecolored, "page sprite:far x y")                            \
+  X(DrawLine, "x1 y1 x2 y2 colour")                                              \
+  X(DrawSprite, "page sprite:far x y")                                           \
+  X(NoOp19, "")                                                                  \
+  X(NoOp20, "")                                                                  \
+  X(SetRemapPasses, "passes")                                                    \
+  X(FillRect, "x1 y1 x2 y2 colour")                                              \
+  X(GetPixel, "x y")                                                             \
+  X(NoOp24, "")                                                                  \
+  X(NoOp25, "")                                                                  \
+  X(GetBlock, "column row width height block:far")                               \
+  X(GrabPackedSprite, "column row width height")                                 \
+  X(GrabRunSprite, "column row width height")                                    \
+  X(NoOp29, "")                                                                  \
+  X(NoOp30, "")                                                                  \
+  X(SetShadowMode, "mode")                                                       \
+  X(NoOp32, "")                                                                  \
+  X(NoOp33, "")                                                                  \
+  X(NoOp34, "")                                                                  \
+  X(NoOp35, "")                                                                  \
+  X(PutPixel, "x y colour")                                                      \
+  X(RestoreSpriteClip, "")                                                       \
+  X(DrawPackedSpriteRecoloredMirrored, "page sprite:far x y")                    \
+  X(DrawSpriteMirrored, "page sprite:far x y")                                   \
+  X(SaveSpriteClipFull, "")                                                      \
+  X(NoOp42, "")                                                                  \
+  X(ShrinkPackedSprite, "src:far dst:far")                                       \
+  X(GetBlockPage0, "column row width height block:far")                          \
+  X(SetLineClip, "xmin ymin xmax ymax")                                          \
+  X(SetSpriteClip, "left right top bottom")                                      \
+  X(SetRemapTable, "table:far")                                                  \
+  X(SetPalette, "palette:far first last")                                        \
+  X(ZeroQuery, "")                                                               \
+  X(NoOp50, "")                                                                  \
+  X(BlockSize, "width height")                                                   \
+  X(DrawText, "text:far x y fg bg")
+
 // X(slot, name): the exported tables.
 #define VGA13_DATA_SLOTS(X) \
   X(16, SpriteColorTable)   \
