@@ -29,7 +29,8 @@ for f in bin/vga13 share/vga13/vga13.drv include/vga13/host.h include/vga13/host
     include/vga13.h "$libdir/libvga13.so" "$libdir/pkgconfig/vga13-c.pc" \
     "$libdir/cmake/vga13/vga13Config.cmake" "$libdir/cmake/vga13/vga13ConfigVersion.cmake" \
     "$libdir/cmake/vga13/vga13Targets.cmake" "$libdir/pkgconfig/vga13.pc" \
-    share/doc/vga13/LICENSE share/doc/vga13/CHANGELOG.md; do
+    share/doc/vga13/LICENSE share/doc/vga13/CHANGELOG.md share/man/man1/vga13.1 \
+    share/bash-completion/completions/vga13; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 # The installed headers include each other as <vga13/...>: none names

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/manual.h"
 #include "tools/status.h"
 
 namespace {
@@ -58,6 +59,8 @@ int runCommand(int argc, char** argv) {
   app.set_version_flag("--version", "vga13 " VGA13_VERSION);
   app.require_subcommand(1);
   app.fallthrough(false);
+  // The manual page's commands and the bash completion, for the build.
+  vga13::cli::addManualCommand(app);
   vga13::cli::addRunCommand(app);
   vga13::cli::addDemoCommand(app);
   vga13::cli::addSoakCommand(app);
