@@ -63,8 +63,8 @@ typedef struct vga13_options {
    * "portable", "sse2", "ssse3", "avx2" or "avx512"; NULL or "": the best.
    * The CPU's own report and the environment variable VGA13_ISA lower it;
    * every level draws the same pixels. Another name is VGA13_ERR_ARGUMENT.
-   * (Appended last: a program built before it that zero-fills its options
-   * still means "the best".) */
+   * The library reads the whole struct: zero-fill it (or use an
+   * initialiser), and rebuild a program whose header lacks this field. */
   const char* isa;
 } vga13_options;
 
