@@ -25,12 +25,13 @@ static int failed(const char* what) {
   return 1;
 }
 
-/* Reads at most size bytes of path into buffer; the count read, or 0. */
+/* Reads path into buffer (size bytes); the count read, or 0 when it cannot
+ * be read or holds more than size bytes (an arena block is at most 64 KiB). */
 static size_t readFile(const char* path, unsigned char* buffer, size_t size) {
   FILE* f = fopen(path, "rb");
   if (!f) return 0;
   size_t n = fread(buffer, 1, size, f);
-  if (ferror(f) || !feof(f)) n = 0; /* an error, or larger than a block */
+  if (ferror(f) || fgetc(f) != EOF) n = 0;
   fclose(f);
   return n;
 }
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   static unsigned char font[kMaxFont];
   const size_t fontSize = readFile(argv[1], font, sizeof font);
   if (fontSize == 0) {
-    fprintf(stderr, "hello: cannot read the font '%s'\n", argv[1]);
+    fprintf(stderr, "hello: cannot read the font '%s' (at most 64 KiB)\n", argv[1]);
     return 1;
   }
 
