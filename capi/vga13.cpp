@@ -18,10 +18,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/host.h"
+#include "host/isa.h"
 
 struct vga13_host {
   std::unique_ptr<vga13::Host> host;
@@ -146,6 +148,13 @@ vga13_status vga13_create(const vga13_options* options, vga13_host** out) {
     o.cpu = options->cpu == VGA13_CPU_REAL16 ? vga13::CpuKind::Real16 : vga13::CpuKind::Native;
     if (options->driver_file) o.driverFile = options->driver_file;
     o.extensions = !options->no_extensions;
+    if (options->isa && *options->isa) {
+      const std::optional<vga13::Isa> level = vga13::parseIsa(options->isa);
+      if (!level)
+        return fail(VGA13_ERR_ARGUMENT, std::string("no instruction-set level named '") + options->isa +
+                                            "' (one of portable, sse2, ssse3, avx2, avx512)");
+      o.isa = *level;
+    }
   }
   try {
     if (!o.driverFile.empty()) {
@@ -181,6 +190,10 @@ vga13_status vga13_get_page(vga13_host* h, unsigned word, uint16_t* segment) {
 }
 vga13_status vga13_set_current_page(vga13_host* h, uint16_t page) {
   return with(h, [&](vga13::Host& x) { x.setCurrentPage(page); });
+}
+vga13_status vga13_get_isa(vga13_host* h, const char** name) {
+  OUT(name);
+  return with(h, [&](vga13::Host& x) { *name = vga13::isaName(x.isa()); });
 }
 vga13_status vga13_get_current_page(vga13_host* h, uint16_t* page) {
   OUT(page);

@@ -59,6 +59,13 @@ typedef struct vga13_options {
   vga13_cpu cpu;
   const char* driver_file; /* NULL: the driver built into the library */
   int no_extensions;       /* native CPU: portable routines only */
+  /* The highest instruction-set level the native CPU's routines may use:
+   * "portable", "sse2", "ssse3", "avx2" or "avx512"; NULL or "": the best.
+   * The CPU's own report and the environment variable VGA13_ISA lower it;
+   * every level draws the same pixels. Another name is VGA13_ERR_ARGUMENT.
+   * The library reads the whole struct: zero-fill it (or use an
+   * initialiser), and rebuild a program whose header lacks this field. */
+  const char* isa;
 } vga13_options;
 
 /* The library's version, e.g. "1.0.0". */
@@ -73,6 +80,8 @@ const char* vga13_last_error(void);
 vga13_status vga13_create(const vga13_options* options, vga13_host** out);
 /* Frees the host; NULL is ignored. The handle must not be used again. */
 void vga13_destroy(vga13_host* host);
+/* The instruction-set level the host uses ("portable" ... "avx512"). */
+vga13_status vga13_get_isa(vga13_host* host, const char** name);
 
 /* --- Host data ------------------------------------------------------------ */
 vga13_status vga13_set_page(vga13_host* host, unsigned word, uint16_t segment); /* word 0..31 */

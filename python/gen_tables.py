@@ -28,6 +28,7 @@ C_TYPES = {
     "uint32_t": "c_uint32",
     "uint64_t": "c_uint64",
     "const char*": "c_char_p",
+    "const char**": "POINTER(c_char_p)",
     "vga13_far": "Far",
     "vga13_far*": "POINTER(Far)",
     "vga13_host*": "c_void_p",

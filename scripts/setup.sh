@@ -2,15 +2,17 @@
 # Installs the Debian packages that building and testing vga13 need, if any
 # are missing. Usage: scripts/setup.sh [--tests]
 set -eu
+# imagemagick and dosbox: the README's walk-throughs draw art with convert
+# and run the DOS programs in DOSBox.
 packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux\
-  libcli11-dev libsdl2-dev libsdl2-image-dev"
+  libcli11-dev libsdl2-dev libsdl2-image-dev imagemagick dosbox"
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
   # a library bench/peers.sh times the same drawing in. python3-pip, -setuptools,
   # -wheel, -venv: installing the Python package into a venv offline; python3-numpy:
-  # its pages as arrays.
-  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
+  # its pages as arrays. man-db: the manual page's test reads it with man.
+  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool x11-apps libclang-rt-14-dev python3 clang-format clang-tidy shellcheck man-db"
   packages="$packages python3-pip python3-setuptools python3-wheel python3-venv python3-numpy"
 fi
 missing=""

@@ -21,7 +21,7 @@ class Far(C.Structure):
 
 
 class Options(C.Structure):
-    _fields_ = [("cpu", C.c_int), ("driver_file", C.c_char_p), ("no_extensions", C.c_int)]
+    _fields_ = [("cpu", C.c_int), ("driver_file", C.c_char_p), ("no_extensions", C.c_int), ("isa", C.c_char_p)]
 
 
 Host = C.c_void_p
@@ -33,6 +33,7 @@ signatures = {
     "vga13_last_error": ([], C.c_char_p),
     "vga13_create": ([C.POINTER(Options), C.POINTER(Host)], C.c_int),
     "vga13_destroy": ([Host], None),
+    "vga13_get_isa": ([Host, C.POINTER(C.c_char_p)], C.c_int),
     "vga13_read_page": ([Host, C.c_uint, C.c_char_p, C.c_size_t], C.c_int),
     "vga13_place": ([Host, C.c_char_p, C.c_size_t, C.POINTER(Far)], C.c_int),
     "vga13_place_string": ([Host, C.c_char_p, C.POINTER(Far)], C.c_int),
@@ -75,9 +76,9 @@ def expect_error(what, status, code, says):
         failures.append(f"{what}: message {message!r} does not say {says!r}")
 
 
-def create(cpu=0, driver=None):
+def create(cpu=0, driver=None, isa=None):
     h = Host()
-    opts = Options(cpu, driver, 0)
+    opts = Options(cpu, driver, 0, isa)
     return lib.vga13_create(C.byref(opts), C.byref(h)), h
 
 
@@ -175,6 +176,29 @@ with tempfile.TemporaryDirectory() as tmp:
     status, _ = create(0, os.path.join(tmp, "bad.drv").encode())
     expect_error("a malformed driver file", status, DRIVER, "bad.drv")
     lib.vga13_destroy(None)
+
+# The instruction-set level: a cap under the CPU's best (NULL and "" mean
+# the best), and a name that is no level refused with its name.
+LEVELS = ["portable", "sse2", "ssse3", "avx2", "avx512"]
+
+
+def isa_of(isa):
+    status, h = create(isa=isa)
+    name = C.c_char_p()
+    got = (status, lib.vga13_get_isa(h, C.byref(name)), name.value and name.value.decode())
+    lib.vga13_destroy(h)
+    return got
+
+
+_, _, best = isa_of(None)
+check("the best level is a level", best in LEVELS, True)
+for isa, want in ((b"", best), (b"avx512", best), (b"portable", "portable"),
+                  (b"sse2", LEVELS[min(1, LEVELS.index(best))])):
+    check(f"isa {isa!r}", isa_of(isa), (OK, OK, want))
+for bad in (b"sse4", b"AVX2", b"portable "):
+    status, h = create(isa=bad)
+    expect_error(f"isa {bad!r}", status, ARGUMENT, f"no instruction-set level named '{bad.decode()}'")
+    check(f"isa {bad!r}: no host", h.value, None)
 
 # The edges of every size the interface takes, on one host. A refused call
 # says so and touches neither the host nor the caller's buffer.

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs a build into a temporary prefix and uses it as a user would:
 # builds tests/consumer's C++ program against the installed package with
-# CMake (find_package) and with pkg-config (plain and --static), and its C
-# program on the C interface with CMake and with pkg-config; runs them,
-# checks the package's version rule, and runs the installed vga13 on the
-# installed driver file. Nothing is compiled against the source tree.
+# CMake (find_package) and with pkg-config (plain and --static), with a
+# machine/cpu.h of its own first on its include path, and its C program on
+# the C interface with CMake and with pkg-config; runs them from the prefix
+# with no LD_LIBRARY_PATH, checks the package's version rule, and runs the
+# installed vga13 on the installed driver file. Nothing is compiled against
+# the source tree.
 # Usage: tests/install_test.sh BUILD_DIR CMAKE GENERATOR CXX CC PKG_CONFIG LIBDIR VERSION
 # (the build's own values; CMakeLists.txt passes them).
 set -eu
@@ -26,9 +28,14 @@ for f in bin/vga13 share/vga13/vga13.drv include/vga13/host.h include/vga13/host
     "$libdir/libvga13_host.a" "$libdir/libvga13_machine.a" "$libdir/libvga13_driver.a" \
     include/vga13.h "$libdir/libvga13.so" "$libdir/pkgconfig/vga13-c.pc" \
     "$libdir/cmake/vga13/vga13Config.cmake" "$libdir/cmake/vga13/vga13ConfigVersion.cmake" \
-    "$libdir/cmake/vga13/vga13Targets.cmake" "$libdir/pkgconfig/vga13.pc"; do
+    "$libdir/cmake/vga13/vga13Targets.cmake" "$libdir/pkgconfig/vga13.pc" \
+    share/doc/vga13/LICENSE share/doc/vga13/CHANGELOG.md share/man/man1/vga13.1 \
+    share/bash-completion/completions/vga13; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
+# The installed headers include each other as <vga13/...>: none names
+# another by a path that a program's own folders could answer.
+if grep -rn '#include "' "$prefix/include/vga13"; then fail "an installed header includes by a bare path"; fi
 # Only the installed tree may be on the consumer's include path.
 consumer=$tmp/consumer
 cp -r "$src/tests/consumer" "$consumer"
@@ -62,7 +69,7 @@ drv=$("$pkgconfig" --variable=drvfile vga13)
 echo "$cflags" >"$tmp/cflags"
 nosource "pkg-config --cflags" "$tmp/cflags"
 # shellcheck disable=SC2086
-"$cxx" -std=c++20 $cflags -DVGA13_CONSUMER_DRIVER="\"$drv\"" -c "$consumer/main.cpp" -o "$tmp/main.o" ||
+"$cxx" -std=c++20 -I"$consumer/own" $cflags -DVGA13_CONSUMER_DRIVER="\"$drv\"" -c "$consumer/main.cpp" -o "$tmp/main.o" ||
   fail "compiling the consumer with pkg-config's flags failed"
 for mode in "" --static; do
   # shellcheck disable=SC2086
@@ -73,14 +80,18 @@ for mode in "" --static; do
   [ "$out" = "OK vga13 $version" ] || fail "the pkg-config $mode consumer printed '$out'"
 done
 
-# pkg-config, C: the shared library, found at run time by LD_LIBRARY_PATH.
+# pkg-config, C: the shared library, found at run time through the RUNPATH
+# that vga13-c.pc's Libs give the program.
 # shellcheck disable=SC2046
 "$cc" -std=c11 "$consumer/main.c" $("$pkgconfig" --cflags --libs vga13-c) -o "$tmp/consumer-c" ||
   fail "building the C consumer with pkg-config failed"
-out=$(LD_LIBRARY_PATH="$prefix/$libdir" "$tmp/consumer-c") || fail "the pkg-config C consumer failed: $out"
+out=$(env -u LD_LIBRARY_PATH "$tmp/consumer-c") || fail "the pkg-config C consumer failed: $out"
 [ "$out" = "OK vga13 $version" ] || fail "the pkg-config C consumer printed '$out'"
 
-# The installed tool, on the installed driver file.
+# The installed tool, on the installed driver file; it looks for libraries
+# beside it, in the prefix's libdir.
+runpath=$(readelf -d "$prefix/bin/vga13" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = "\$ORIGIN/../$libdir" ] || fail "the installed vga13's RUNPATH is '$runpath'"
 out=$("$prefix/bin/vga13" --version)
 [ "$out" = "vga13 $version" ] || fail "vga13 --version printed '$out'"
 printf 'call FillRect 10 10 20 15 4\ncall GetPixel 12 12\n' >"$tmp/pixel.vs"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/commands.h"
+#include "tools/manual.h"
 #include "tools/status.h"
 #include "tools/suggest.h"
 
@@ -65,6 +66,8 @@ int runCommand(int argc, char** argv) {
   app.set_version_flag("--version", "vga13 " VGA13_VERSION);
   app.require_subcommand(1);
   app.fallthrough(false);
+  // The manual page's commands and the bash completion, for the build.
+  vga13::cli::addManualCommand(app);
   vga13::cli::addRunCommand(app);
   vga13::cli::addEntriesCommand(app);
   vga13::cli::addDemoCommand(app);

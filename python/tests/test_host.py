@@ -278,11 +278,18 @@ class Errors(unittest.TestCase):
                 ({"cpu": "z80"}, vga13.ArgumentError, "unknown CPU 'z80': native, real16"),
                 ({"cpu": 7}, vga13.ArgumentError, "unknown CPU kind 7"),
                 ({"colour": 1}, TypeError, "no option 'colour'"),
+                ({"isa": "avx9"}, vga13.ArgumentError, "avx9"),
             ):
                 with self.subTest(kwargs=kwargs):
                     with self.assertRaises(error) as caught:
                         vga13.Host(**kwargs)
                     self.assertIn(says, str(caught.exception))
+
+    def test_the_level_asked_for_is_the_level_used(self):
+        with vga13.Host(isa="portable") as host:
+            self.assertEqual(host.isa, "portable")
+        with vga13.Host(extensions=False) as host:
+            self.assertEqual(host.isa, "portable")
 
     def test_a_closed_host(self):
         host = vga13.Host(cpu=vga13.CPU.REAL16, extensions=False)

@@ -61,7 +61,7 @@ class Tables(unittest.TestCase):
         t = self.table(self.tree("driver/frame/entry_list.h", "X(52, DrawText, 6, None)",
                                  "X(52, DrawText, 6, None) X(54, NewEntry, 3, Ax)"))
         self.assertIn(("NewEntry", "new_entry", 54, 3, "Ax", None, None), t["ENTRIES"])
-        t = self.table(self.tree("capi/vga13.h", "int no_extensions;", "int no_extensions;\n  unsigned level;"))
+        t = self.table(self.tree("capi/vga13.h", "const char* isa;", "const char* isa;\n  unsigned level;"))
         self.assertEqual(t["STRUCTS"]["vga13_options"][-1], ("level", "c_uint"))
 
     def test_check_says_when_the_table_is_stale(self):

@@ -254,18 +254,22 @@ class Host:
     cpu: "native" (the driver's C++ entries) or "real16" (the driver file's
     16-bit code on an emulated CPU); driver: a driver file's path, or None
     for the driver built into the library; extensions: False for the
-    portable routines only. Any further field of the C interface's options
-    may be given by its name. A Host is a context manager; close() frees it.
+    portable routines only; isa: the highest instruction-set level the
+    native CPU may use ("portable", "sse2", "ssse3", "avx2", "avx512"), or
+    None for the best the machine has. Any further field of the C
+    interface's options may be given by its name. A Host is a context
+    manager; close() frees it.
     """
 
-    def __init__(self, cpu="native", driver=None, extensions=True, **options):
+    def __init__(self, cpu="native", driver=None, extensions=True, isa=None, **options):
         self._lib = _library.load()
         self._ptr = None
         o = _library.Options()
         o.cpu = _cpu(cpu)
         o.driver_file = os.fsencode(driver) if driver is not None else None
         o.no_extensions = 0 if extensions else 1
-        fields = {name for name, _ in _library.Options._fields_} - {"cpu", "driver_file", "no_extensions"}
+        o.isa = isa.encode("ascii") if isa else None
+        fields = {name for name, _ in _library.Options._fields_} - {"cpu", "driver_file", "no_extensions", "isa"}
         for name, value in options.items():
             if name not in fields:
                 raise TypeError(f"Host() has no option {name!r}" +
@@ -280,6 +284,13 @@ class Host:
         if self._ptr is not None:
             self._lib.vga13_destroy(self._ptr)
             self._ptr = None
+
+    @property
+    def isa(self):
+        """The instruction-set level the host's native CPU uses."""
+        out = ctypes.c_char_p()
+        self._do("vga13_get_isa", ctypes.byref(out))
+        return out.value.decode("ascii")
 
     @property
     def closed(self):

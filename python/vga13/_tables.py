@@ -10,6 +10,7 @@ FUNCTIONS = {
     'vga13_last_error': ('c_char_p', []),
     'vga13_create': ('c_int', [('options', 'POINTER(Options)'), ('out', 'POINTER(c_void_p)')]),
     'vga13_destroy': ('None', [('host', 'c_void_p')]),
+    'vga13_get_isa': ('c_int', [('host', 'c_void_p'), ('name', 'POINTER(c_char_p)')]),
     'vga13_set_page': ('c_int', [('host', 'c_void_p'), ('word', 'c_uint'), ('segment', 'c_uint16')]),
     'vga13_get_page': ('c_int', [('host', 'c_void_p'), ('word', 'c_uint'), ('segment', 'POINTER(c_uint16)')]),
     'vga13_set_current_page': ('c_int', [('host', 'c_void_p'), ('page', 'c_uint16')]),
@@ -64,7 +65,7 @@ FUNCTIONS = {
 # The structs: name -> [(field, ctypes type)].
 STRUCTS = {
     'vga13_far': [('off', 'c_uint16'), ('seg', 'c_uint16')],
-    'vga13_options': [('cpu', 'c_int'), ('driver_file', 'c_char_p'), ('no_extensions', 'c_int')],
+    'vga13_options': [('cpu', 'c_int'), ('driver_file', 'c_char_p'), ('no_extensions', 'c_int'), ('isa', 'c_char_p')],
 }
 
 # The enums: name -> [(member, value)].

@@ -1,11 +1,14 @@
 // A program using the installed host API: draws on both CPUs, the second
 // time from the installed driver file, checks pixels and compares the pages.
-// Prints OK and exits 0, or says what differs and exits 1.
+// Prints OK and exits 0, or says what differs and exits 1. Its own
+// machine/cpu.h lies first on its include path (own/).
 #include <vga13/host.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "machine/cpu.h"
 
 #ifndef VGA13_CONSUMER_DRIVER
 #error "build with -DVGA13_CONSUMER_DRIVER=\"PREFIX/share/vga13/vga13.drv\""
@@ -29,8 +32,11 @@ std::vector<uint8_t> draw(vga13::HostOptions options) {
 
 }  // namespace
 
+static_assert(CONSUMER_OWN_CPU_H == 1, "machine/cpu.h is not the consumer's own");
+
 int main() {
   static_assert(VGA13_VERSION_MAJOR == 1);
+  if (consumer::Cpu{}.cores != 1) return 1;
   std::vector<uint8_t> file = vga13::builtinDriverFile();
   if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') {
     std::printf("consumer: the built-in driver file is not an MZ file\n");
