@@ -7,8 +7,9 @@ packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm 
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
-  # a library bench/peers.sh times the same drawing in.
-  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
+  # a library bench/peers.sh times the same drawing in. otf2bdf and
+  # fonts-dejavu-core: a TrueType font made a BDF for the font tests.
+  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick otf2bdf fonts-dejavu-core libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
 fi
 missing=""
 for p in $packages; do

@@ -23,7 +23,8 @@ using test::runCli;
 
 TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
   test::TempDir dir;
-  dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nENDFONT\n"));
+  dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nSTARTCHAR A\nENCODING 65\nBBX 1 1 0 "
+                                    "0\nBITMAP\n80\nENDCHAR\nENDFONT\n"));
   dir.write("calls.vs", std::string("call ZeroQuery\n"));
   dir.write("dump.vs", std::string("# to a full device\ndump 0:0 100 /dev/full\n"));
   dir.write("a.gpl", std::string("GIMP Palette\n1 2 3\n"));

@@ -185,6 +185,12 @@ void addFontCommand(CLI::App& app) {
     requireDistinct({{"the font", a->in}}, {{"the output", a->out}});
     checkOutput(a->out);
     DriverFont font = convertFontFile(a->in);
+    if (font.outside) {
+      std::cout.flush();
+      std::cerr << "vga13: " << font.outside << " of the font's " << font.glyphs << " glyphs "
+                << (font.outside == 1 ? "has" : "have") << " no code in 0..127 and "
+                << (font.outside == 1 ? "is" : "are") << " left out: a driver font holds codes 0..127 only\n";
+    }
     writeFile(a->out, font.bytes);
     std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", " << font.mapped
               << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";
