@@ -202,32 +202,58 @@ TEST(Cli, TheCpuOptionPicksTheEmulatedProcessor) {
   }
 }
 
-// palette convert and show say what they wrote: the colours the file holds
-// (a raw vga palette always 256) and its format or size.
-TEST(Cli, PaletteCommandsSayWhatTheyWrote) {
+// palette convert says what it read and wrote: the colours and the format
+// (a raw vga palette always holds 256). 768 bytes all 0..63 that only their
+// content made 6-bit come with a note: a dark 8-bit palette looks the same.
+TEST(Cli, PaletteCommandsSayWhatTheyReadAndWrote) {
   test::TempDir dir;
   dir.write("four.gpl", std::string("GIMP Palette\n0 0 0\n255 0 0\n0 255 0\n0 0 255\n"));
+  std::vector<uint8_t> dark(768);
+  for (size_t i = 0; i < dark.size(); ++i) dark[i] = uint8_t(i % 64);
+  dir.write("dark.pal", dark);
+  dir.write("dark", dark);
+  const std::string darkNote =
+      " 768 bytes all 0..63, taken as vga (6-bit); if they are 8-bit values, --from rgb reads "
+      "them so (--from vga takes them without this note)\n";
   struct Case {
     const char* args;
     const char* says;
+    std::string err;
     const char* file;
     size_t bytes;
   };
   const Case cases[] = {
-      {"palette convert four.gpl four.pal", "wrote four.pal: 4 colours, jasc\n", "four.pal", 0},
-      {"palette convert four.pal four.dat", "wrote four.dat: 256 colours, vga\n", "four.dat", 768},
-      {"palette convert four.gpl four.act", "wrote four.act: 4 colours, act\n", "four.act", 772},
-      {"palette convert --from vga four.dat x.pal --to riff", "wrote x.pal: 256 colours, riff\n", "x.pal", 1048},
-      {"palette show four.gpl four.png --cell 2", "wrote four.png: 4 colours, 32x32 pixels\n", "four.png", 0},
+      {"palette convert four.gpl four.pal", "read four.gpl: 4 colours, gpl\nwrote four.pal: 4 colours, jasc\n", "",
+       "four.pal", 0},
+      {"palette convert four.pal four.dat",
+       "read four.pal: 4 colours, jasc\nwrote four.dat: 256 colours, vga (6-bit)\n", "", "four.dat", 768},
+      {"palette convert four.gpl four.act", "read four.gpl: 4 colours, gpl\nwrote four.act: 4 colours, act\n", "",
+       "four.act", 772},
+      {"palette convert --from vga four.dat x.pal --to riff",
+       "read four.dat: 256 colours, vga (6-bit)\nwrote x.pal: 256 colours, riff\n", "", "x.pal", 1048},
+      {"palette convert dark.pal d.gpl", "read dark.pal: 256 colours, vga (6-bit)\nwrote d.gpl: 256 colours, gpl\n",
+       "vga13: 'dark.pal':" + darkNote, nullptr, 0},
+      {"palette convert dark d.gpl", "read dark: 256 colours, vga (6-bit)\nwrote d.gpl: 256 colours, gpl\n",
+       "vga13: 'dark':" + darkNote, nullptr, 0},
+      {"palette convert --from rgb dark.pal d.gpl",
+       "read dark.pal: 256 colours, rgb (8-bit)\nwrote d.gpl: 256 colours, gpl\n", "", nullptr, 0},
+      {"palette convert --from vga dark.pal d.gpl",
+       "read dark.pal: 256 colours, vga (6-bit)\nwrote d.gpl: 256 colours, gpl\n", "", nullptr, 0},
+      {"palette show four.gpl four.png --cell 2", "wrote four.png: 4 colours, 32x32 pixels\n", "", "four.png", 0},
+      {"palette show dark.pal d.png --cell 1", "wrote d.png: 256 colours, 16x16 pixels\n",
+       "vga13: 'dark.pal':" + darkNote, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = runCli(dir, c.args);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.out, c.says);
     if (c.bytes) EXPECT_EQ(dir.read(c.file).size(), c.bytes);
   }
+  // Read as 8-bit, the dark palette keeps its values.
+  EXPECT_EQ(runCli(dir, "palette convert --from rgb dark.pal d.rgb --to rgb").status, 0);
+  EXPECT_EQ(dir.read("d.rgb"), dark);
   const std::string pal = [&] {
     const std::vector<uint8_t> b = dir.read("four.pal");
     return std::string(b.begin(), b.end());
