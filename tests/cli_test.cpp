@@ -110,6 +110,32 @@ TEST(Cli, HelpAndVersionGoToStandardOutput) {
   }
 }
 
+// The help says what each option offers and does, in the tool's own style.
+TEST(Cli, HelpTextsOfferWhatTheCommandsTake) {
+  test::TempDir dir;
+  struct Case {
+    const char* args;
+    std::vector<std::string> says, saysNot;
+  };
+  const Case cases[] = {
+      {"--help",
+       {"  -h,--help                   print this help and exit\n", "  --version                   print the version"},
+       {"Print", "Display"}},
+      {"palette convert --help",
+       {"--to FORMAT:{vga,rgb,jasc,gpl,act,png,riff}\n", "--from FORMAT:{vga,rgb,jasc,gpl,act,png,image,riff}\n",
+        "print this help"},
+       {"Print"}},
+      {"sprite encode --help", {"an indexed image keeps its indices", "indexed ones with --map, are mapped"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, 0);
+    for (const std::string& s : c.says) EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out;
+    for (const std::string& s : c.saysNot) EXPECT_EQ(o.out.find(s), std::string::npos) << s << "\n" << o.out;
+  }
+}
+
 TEST(Cli, ExitStatusSaysWhatWentWrong) {
   test::TempDir dir;
   dir.write("calls.vs", std::string("call ZeroQuery\n"));
@@ -126,23 +152,27 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
   };
   const Case cases[] = {
       // Usage errors: the message, then the command's usage.
-      {"", 64, "vga13: A subcommand is required"},
+      {"", 64, "vga13: a subcommand is required"},
       {"paint", 64, "vga13: unknown command 'paint'"},
       {"run", 64, "vga13 run: SCRIPT is required"},
-      {"run calls.vs extra.vs", 64, "vga13 run: The following argument was not expected: extra.vs"},
-      {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},
+      {"run calls.vs extra.vs", 64, "vga13 run: the following argument was not expected: extra.vs"},
+      {"run --bogus calls.vs", 64, "vga13 run: the following argument was not expected: --bogus"},
       {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16,real16-8086}"},
-      {"write-driver --cpu native d.drv", 64, "vga13 write-driver: The following arguments were not expected:"},
+      {"write-driver --cpu native d.drv", 64, "vga13 write-driver: the following arguments were not expected:"},
       {"soak x", 64, "vga13 soak: N: 'x' is not a number of operations (0..4294967295)"},
       {"soak ''", 64, "vga13 soak: N: '' is not a number of operations (0..4294967295)"},
       {"soak 10 --no-extensions --isa avx2", 64, "vga13 soak: --isa excludes --no-extensions"},
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
       {"soak 1 --native-only", 64, "vga13 soak: --native-only requires --compare"},
+      {"soak", 64, "vga13 soak: N is required"},
+      {"soak 1 --seed", 64, "vga13 soak: --seed: 1 required S missing"},
       {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},
-      {"palette", 64, "vga13 palette: A subcommand is required"},
+      {"palette", 64, "vga13 palette: a subcommand is required"},
       {"palette frob", 64, "vga13 palette: unknown command 'frob'"},
       {"palette convert a.gpl o.x --to foo", 64,
-       "vga13 palette convert: --to: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
+       "vga13 palette convert: --to: foo not in {vga,rgb,jasc,gpl,act,png,riff}"},
+      {"palette convert a.gpl o.x --from foo", 64,
+       "vga13 palette convert: --from: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
       {"palette convert a.gpl o.x --to image", 64, "vga13 palette convert: image palettes can only be read"},
       {"palette convert a.gpl o.gif", 64,
        "vga13 palette convert: 'o.gif': vga13 does not write .gif images; name a format"},

@@ -14,9 +14,18 @@ namespace vga13::cli {
 namespace {
 
 // A --from or --to option: one of the format names, or empty for "from the
-// file's name or content".
-CLI::Option* addFormatOption(CLI::App& command, const char* name, std::string& into, const char* help) {
-  return command.add_option(name, into, help)->check(CLI::IsMember(paletteFormatNames()))->type_name("FORMAT");
+// file's name or content". The help and the refusal of an unknown name list
+// the formats the option offers: --to leaves out image, which can only be
+// read (and is refused saying so).
+CLI::Option* addFormatOption(CLI::App& command, const char* name, std::string& into, const char* help,
+                             bool writing = false) {
+  std::string list;
+  for (const std::string& f : paletteFormatNames())
+    if (!writing || f != paletteFormatName(PaletteFormat::Image)) list += (list.empty() ? "" : ",") + f;
+  CLI::Validator known(
+      [list](std::string& v) { return paletteFormatNamed(v) ? std::string() : v + " not in {" + list + "}"; },
+      "{" + list + "}");
+  return command.add_option(name, into, help)->check(known)->type_name("FORMAT");
 }
 
 std::string colours(size_t n) { return std::to_string(n) + (n == 1 ? " colour" : " colours"); }
@@ -66,7 +75,8 @@ void addPaletteCommand(CLI::App& app) {
                   "the format of IN (default: from its extension, or for .pal and other names its content)");
   addFormatOption(*convert, "--to", c->to,
                   "the format of OUT (default: from its extension; .pal is jasc, "
-                  "names without a known extension vga)");
+                  "names without a known extension vga)",
+                  true);
   convert->callback([c] {
     const PaletteFormat to = paletteFormatForWriting(c->out, formatOf(c->to));
     requireDistinct({{"the palette", c->in}}, {{"the output", c->out}});

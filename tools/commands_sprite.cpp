@@ -158,7 +158,10 @@ void addEncode(CLI::App& sprite) {
   CLI::Option* packed =
       cmd->add_flag("--packed", a->packed, "write PackedSprite records (up to 15 colours and transparent)");
   run->excludes(packed);
-  cmd->add_option("--palette", a->palette, "map RGB images to this palette (default: the VGA default palette)")
+  cmd->add_option("--palette", a->palette,
+                  "the palette the sprite is drawn in (default: the VGA default palette): RGB images, and indexed "
+                  "ones with --map, are mapped to it; an indexed image keeps its indices, and a note counts its "
+                  "colours that differ from it")
       ->type_name("FILE");
   cmd->add_option("--transparent", a->transparent,
                   "this index of an indexed image, or this colour, is transparent too (colour 0 always is)")
