@@ -199,6 +199,46 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
   }
 }
 
+// font notes the glyphs it leaves out (codes past 127), and refuses a font
+// that has none for codes 0..127.
+TEST(Cli, FontSaysWhatItLeavesOut) {
+  test::TempDir dir;
+  auto bdf = [](std::initializer_list<int> codes) {
+    std::string s = "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\n";
+    for (int c : codes) s += "STARTCHAR g\nENCODING " + std::to_string(c) + "\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
+    return s + "ENDFONT\n";
+  };
+  dir.write("ascii.bdf", bdf({65, 66}));
+  dir.write("one.bdf", bdf({65, 200}));
+  dir.write("more.bdf", bdf({65, 128, 255, -1}));
+  dir.write("none.bdf", bdf({128, 300}));
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"font ascii.bdf f.fnt", 0, "wrote f.fnt: width 1, height 1, 2 of 128 codes from the font, 262 bytes\n", ""},
+      {"font one.bdf f.fnt", 0, "wrote f.fnt: width 1, height 1, 1 of 128 codes from the font, 262 bytes\n",
+       "vga13: 1 of the font's 2 glyphs has no code in 0..127 and is left out: a driver font holds codes 0..127 "
+       "only\n"},
+      {"font more.bdf f.fnt", 0, "wrote f.fnt: width 1, height 1, 1 of 128 codes from the font, 262 bytes\n",
+       "vga13: 3 of the font's 4 glyphs have no code in 0..127 and are left out: a driver font holds codes 0..127 "
+       "only\n"},
+      {"font none.bdf n.fnt", 65, "",
+       "vga13: none.bdf: no glyph for a code in 0..127 (2 glyphs, all with other codes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "n.fnt"));
+}
+
 // --cpu picks the emulated CPU's model: a driver file whose EntryQuery
 // begins with a 186 instruction (push 0x72; pop bx) runs as a 386 and is
 // refused as an 8086, which runs the file's 8086 code.
