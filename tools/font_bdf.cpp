@@ -151,7 +151,6 @@ class BdfReader {
         g.code = *encoding;
         const bool keep = g.code >= 0 && g.code < int64_t(drv::font::kCodes);
         const size_t n = size_t(g.w + 7) / 8, hexDigits = 2 * n;
-        if (keep) g.rows.assign(n * size_t(g.h), 0);
         for (int64_t r = 0; r < g.h; ++r) {
           std::vector<std::string> row = next();
           if (row.empty()) fail(name_, "file ends inside the bitmap of " + what);
@@ -161,9 +160,10 @@ class BdfReader {
               row[0].find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             bad(what + ": bitmap row " + std::to_string(r) + " is not " + std::to_string(hexDigits) + " hex digits");
           if (!keep) continue;
+          // Grown row by row: a BBX is only as large as the rows that follow it.
           for (size_t i = 0; i < n; ++i)
-            g.rows[size_t(r) * n + i] = uint8_t(hexDigit(row[0][2 * i]) << 4 | hexDigit(row[0][2 * i + 1]));
-          if (g.w % 8) g.rows[size_t(r) * n + n - 1] &= uint8_t(0xFF00 >> (g.w % 8));
+            g.rows.push_back(uint8_t(hexDigit(row[0][2 * i]) << 4 | hexDigit(row[0][2 * i + 1])));
+          if (g.w % 8) g.rows.back() &= uint8_t(0xFF00 >> (g.w % 8));
         }
         std::vector<std::string> end = next();
         if (end.empty() || end[0] != "ENDCHAR")
