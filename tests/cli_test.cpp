@@ -126,6 +126,7 @@ TEST(Cli, HelpTextsOfferWhatTheCommandsTake) {
         "print this help"},
        {"Print"}},
       {"sprite encode --help", {"an indexed image keeps its indices", "indexed ones with --map, are mapped"}, {}},
+      {"font --help", {"the driver's font layout, which holds codes 0..127\n"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

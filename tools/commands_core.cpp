@@ -178,7 +178,8 @@ void addFontCommand(CLI::App& app) {
     std::string in, out;
   };
   auto a = std::make_shared<Args>();
-  CLI::App* cmd = app.add_subcommand("font", "convert a PSF or BDF font (.gz too) into the driver's font layout");
+  CLI::App* cmd = app.add_subcommand(
+      "font", "convert a PSF or BDF font (.gz too) into the driver's font layout, which holds codes 0..127");
   cmd->add_option("FONT", a->in, "the PSF 1, PSF 2 or BDF font")->required();
   cmd->add_option("OUT", a->out, "the driver font to write")->required();
   cmd->callback([a] {
