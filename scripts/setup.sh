@@ -8,8 +8,9 @@ if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
   # a library bench/peers.sh times the same drawing in. otf2bdf and
-  # fonts-dejavu-core: a TrueType font made a BDF for the font tests.
-  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick otf2bdf fonts-dejavu-core libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
+  # fonts-dejavu-core, pcf2bdf and xfonts-base: TrueType and X11 fonts made
+  # BDF for the font tests.
+  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick otf2bdf fonts-dejavu-core pcf2bdf xfonts-base libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
 fi
 missing=""
 for p in $packages; do

@@ -367,6 +367,45 @@ TEST(FontConversion, AMonospacedTrueTypeFontTakesItsAdvance) {
   }
 }
 
+// xfonts-base's fonts, made BDF by pcf2bdf: a Unicode font of every script
+// converts at its ASCII cell (ClearlyU's box is 40x30), and a font of
+// Chinese glyphs only, blank for codes 0..127, is refused.
+TEST(FontConversion, XFontsBaseFontsMadeBdf) {
+  const std::filesystem::path misc = "/usr/share/fonts/X11/misc";
+  if (!std::filesystem::exists(misc / "cu12.pcf.gz") || std::system("command -v pcf2bdf >/dev/null") != 0)
+    GTEST_SKIP() << "pcf2bdf or xfonts-base is not installed";
+  test::TempDir dir;
+  struct Case {
+    const char* font;
+    unsigned width, height;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"6x13", 6, 13, nullptr},
+      {"10x20-ISO8859-1", 10, 20, nullptr},
+      {"cu12", 17, 17, nullptr},
+      {"gb16st", 0, 0, "no glyph for a code in 0..127 (7614 glyphs, all with other codes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    const std::string bdf = (dir / (std::string(c.font) + ".bdf")).string();
+    const std::string pcf = (dir / "f.pcf").string();
+    ASSERT_EQ(std::system(("zcat '" + (misc / (std::string(c.font) + ".pcf.gz")).string() + "' >'" + pcf +
+                           "' && pcf2bdf -o '" + bdf + "' '" + pcf + "'")
+                              .c_str()),
+              0);
+    try {
+      const DriverFont f = convertFontFile(bdf);
+      EXPECT_EQ(c.refused, nullptr) << "converted";
+      EXPECT_EQ(f.width, c.width);
+      EXPECT_EQ(f.height, c.height);
+    } catch (const FontError& e) {
+      ASSERT_NE(c.refused, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), bdf + ": " + c.refused);
+    }
+  }
+}
+
 // A converted font drawn by the driver shows its glyph bits.
 TEST(FontConversion, TheDriverDrawsAConvertedFont) {
   Host host;
