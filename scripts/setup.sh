@@ -12,8 +12,11 @@ if [ "${1:-}" = "--tests" ]; then
   # a library bench/peers.sh times the same drawing in. python3-pip, -setuptools,
   # -wheel, -venv: installing the Python package into a venv offline; python3-numpy:
   # its pages as arrays. man-db: the manual page's test reads it with man.
+  # otf2bdf and fonts-dejavu-core, pcf2bdf and xfonts-base: TrueType and X11
+  # fonts made BDF for the font tests.
   packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool x11-apps libclang-rt-14-dev python3 clang-format clang-tidy shellcheck man-db"
   packages="$packages python3-pip python3-setuptools python3-wheel python3-venv python3-numpy"
+  packages="$packages otf2bdf fonts-dejavu-core pcf2bdf xfonts-base"
 fi
 missing=""
 for p in $packages; do

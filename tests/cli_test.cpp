@@ -26,7 +26,8 @@ using test::runCli;
 
 TEST(Cli, OutputThatCannotBeWrittenIsAnError) {
   test::TempDir dir;
-  dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nENDFONT\n"));
+  dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nSTARTCHAR A\nENCODING 65\nBBX 1 1 0 "
+                                    "0\nBITMAP\n80\nENDCHAR\nENDFONT\n"));
   dir.write("calls.vs", std::string("call ZeroQuery\n"));
   dir.write("dump.vs", std::string("# to a full device\ndump 0:0 100 /dev/full\n"));
   dir.write("a.gpl", std::string("GIMP Palette\n1 2 3\n"));
@@ -143,6 +144,33 @@ TEST(Cli, TheToolListsItsScriptCommandsAndEntries) {
     EXPECT_NE(text.find("\n" + std::to_string(d.slot) + " " + std::string(d.name) + " "), std::string::npos) << d.name;
 }
 
+// The help says what each option offers and does, in the tool's own style.
+TEST(Cli, HelpTextsOfferWhatTheCommandsTake) {
+  test::TempDir dir;
+  struct Case {
+    const char* args;
+    std::vector<std::string> says, saysNot;
+  };
+  const Case cases[] = {
+      {"--help",
+       {"  -h,--help                   print this help and exit\n", "  --version                   print the version"},
+       {"Print", "Display"}},
+      {"palette convert --help",
+       {"--to FORMAT:{vga,rgb,jasc,gpl,act,png,riff}\n", "--from FORMAT:{vga,rgb,jasc,gpl,act,png,image,riff}\n",
+        "print this help"},
+       {"Print"}},
+      {"sprite encode --help", {"an indexed image keeps its indices", "indexed ones with --map, are mapped"}, {}},
+      {"font --help", {"the driver's font layout, which holds codes 0..127\n"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, 0);
+    for (const std::string& s : c.says) EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out;
+    for (const std::string& s : c.saysNot) EXPECT_EQ(o.out.find(s), std::string::npos) << s << "\n" << o.out;
+  }
+}
+
 TEST(Cli, ExitStatusSaysWhatWentWrong) {
   test::TempDir dir;
   dir.write("calls.vs", std::string("call ZeroQuery\n"));
@@ -159,26 +187,30 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
   };
   const Case cases[] = {
       // Usage errors: the message, then the command's usage.
-      {"", 64, "vga13: A subcommand is required"},
+      {"", 64, "vga13: a subcommand is required"},
       {"paint", 64, "vga13: unknown command 'paint'\n"},
       {"rnu calls.vs", 64, "vga13: unknown command 'rnu' (did you mean run?)\n"},
       {"entires", 64, "vga13: unknown command 'entires' (did you mean entries?)\n"},
       {"palette conert a.gpl o.gpl", 64, "vga13 palette: unknown command 'conert' (did you mean convert?)\n"},
       {"run", 64, "vga13 run: SCRIPT is required"},
-      {"run calls.vs extra.vs", 64, "vga13 run: The following argument was not expected: extra.vs"},
-      {"run --bogus calls.vs", 64, "vga13 run: The following argument was not expected: --bogus"},
+      {"run calls.vs extra.vs", 64, "vga13 run: the following argument was not expected: extra.vs"},
+      {"run --bogus calls.vs", 64, "vga13 run: the following argument was not expected: --bogus"},
       {"run --cpu z80 calls.vs", 64, "vga13 run: --cpu: z80 not in {native,real16,real16-8086}"},
-      {"write-driver --cpu native d.drv", 64, "vga13 write-driver: The following arguments were not expected:"},
+      {"write-driver --cpu native d.drv", 64, "vga13 write-driver: the following arguments were not expected:"},
       {"soak x", 64, "vga13 soak: N: 'x' is not a number of operations (0..4294967295)"},
       {"soak ''", 64, "vga13 soak: N: '' is not a number of operations (0..4294967295)"},
       {"soak 10 --no-extensions --isa avx2", 64, "vga13 soak: --isa excludes --no-extensions"},
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
       {"soak 1 --native-only", 64, "vga13 soak: --native-only requires --compare"},
+      {"soak", 64, "vga13 soak: N is required"},
+      {"soak 1 --seed", 64, "vga13 soak: --seed: 1 required S missing"},
       {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},
-      {"palette", 64, "vga13 palette: A subcommand is required"},
+      {"palette", 64, "vga13 palette: a subcommand is required"},
       {"palette frob", 64, "vga13 palette: unknown command 'frob'"},
       {"palette convert a.gpl o.x --to foo", 64,
-       "vga13 palette convert: --to: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
+       "vga13 palette convert: --to: foo not in {vga,rgb,jasc,gpl,act,png,riff}"},
+      {"palette convert a.gpl o.x --from foo", 64,
+       "vga13 palette convert: --from: foo not in {vga,rgb,jasc,gpl,act,png,image,riff}"},
       {"palette convert a.gpl o.x --to image", 64, "vga13 palette convert: image palettes can only be read"},
       {"palette convert a.gpl o.gif", 64,
        "vga13 palette convert: 'o.gif': vga13 does not write .gif images; name a format"},
@@ -203,6 +235,46 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
     EXPECT_EQ(o.err.rfind(c.says, 0), 0u) << o.err;
     if (c.status == 64) EXPECT_NE(o.err.find("Usage: vga13"), std::string::npos) << o.err;
   }
+}
+
+// font notes the glyphs it leaves out (codes past 127), and refuses a font
+// that has none for codes 0..127.
+TEST(Cli, FontSaysWhatItLeavesOut) {
+  test::TempDir dir;
+  auto bdf = [](std::initializer_list<int> codes) {
+    std::string s = "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\n";
+    for (int c : codes) s += "STARTCHAR g\nENCODING " + std::to_string(c) + "\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
+    return s + "ENDFONT\n";
+  };
+  dir.write("ascii.bdf", bdf({65, 66}));
+  dir.write("one.bdf", bdf({65, 200}));
+  dir.write("more.bdf", bdf({65, 128, 255, -1}));
+  dir.write("none.bdf", bdf({128, 300}));
+  struct Case {
+    const char* args;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"font ascii.bdf f.fnt", 0, "wrote f.fnt: width 1, height 1, 2 of 128 codes from the font, 262 bytes\n", ""},
+      {"font one.bdf f.fnt", 0, "wrote f.fnt: width 1, height 1, 1 of 128 codes from the font, 262 bytes\n",
+       "vga13: 1 of the font's 2 glyphs has no code in 0..127 and is left out: a driver font holds codes 0..127 "
+       "only\n"},
+      {"font more.bdf f.fnt", 0, "wrote f.fnt: width 1, height 1, 1 of 128 codes from the font, 262 bytes\n",
+       "vga13: 3 of the font's 4 glyphs have no code in 0..127 and are left out: a driver font holds codes 0..127 "
+       "only\n"},
+      {"font none.bdf n.fnt", 65, "",
+       "vga13: none.bdf: no glyph for a code in 0..127 (2 glyphs, all with other codes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = runCli(dir, c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "n.fnt"));
 }
 
 // --cpu picks the emulated CPU's model: a driver file whose EntryQuery
@@ -238,32 +310,58 @@ TEST(Cli, TheCpuOptionPicksTheEmulatedProcessor) {
   }
 }
 
-// palette convert and show say what they wrote: the colours the file holds
-// (a raw vga palette always 256) and its format or size.
-TEST(Cli, PaletteCommandsSayWhatTheyWrote) {
+// palette convert says what it read and wrote: the colours and the format
+// (a raw vga palette always holds 256). 768 bytes all 0..63 that only their
+// content made 6-bit come with a note: a dark 8-bit palette looks the same.
+TEST(Cli, PaletteCommandsSayWhatTheyReadAndWrote) {
   test::TempDir dir;
   dir.write("four.gpl", std::string("GIMP Palette\n0 0 0\n255 0 0\n0 255 0\n0 0 255\n"));
+  std::vector<uint8_t> dark(768);
+  for (size_t i = 0; i < dark.size(); ++i) dark[i] = uint8_t(i % 64);
+  dir.write("dark.pal", dark);
+  dir.write("dark", dark);
+  const std::string darkNote =
+      " 768 bytes all 0..63, taken as vga (6-bit); if they are 8-bit values, --from rgb reads "
+      "them so (--from vga takes them without this note)\n";
   struct Case {
     const char* args;
     const char* says;
+    std::string err;
     const char* file;
     size_t bytes;
   };
   const Case cases[] = {
-      {"palette convert four.gpl four.pal", "wrote four.pal: 4 colours, jasc\n", "four.pal", 0},
-      {"palette convert four.pal four.dat", "wrote four.dat: 256 colours, vga\n", "four.dat", 768},
-      {"palette convert four.gpl four.act", "wrote four.act: 4 colours, act\n", "four.act", 772},
-      {"palette convert --from vga four.dat x.pal --to riff", "wrote x.pal: 256 colours, riff\n", "x.pal", 1048},
-      {"palette show four.gpl four.png --cell 2", "wrote four.png: 4 colours, 32x32 pixels\n", "four.png", 0},
+      {"palette convert four.gpl four.pal", "read four.gpl: 4 colours, gpl\nwrote four.pal: 4 colours, jasc\n", "",
+       "four.pal", 0},
+      {"palette convert four.pal four.dat",
+       "read four.pal: 4 colours, jasc\nwrote four.dat: 256 colours, vga (6-bit)\n", "", "four.dat", 768},
+      {"palette convert four.gpl four.act", "read four.gpl: 4 colours, gpl\nwrote four.act: 4 colours, act\n", "",
+       "four.act", 772},
+      {"palette convert --from vga four.dat x.pal --to riff",
+       "read four.dat: 256 colours, vga (6-bit)\nwrote x.pal: 256 colours, riff\n", "", "x.pal", 1048},
+      {"palette convert dark.pal d.gpl", "read dark.pal: 256 colours, vga (6-bit)\nwrote d.gpl: 256 colours, gpl\n",
+       "vga13: 'dark.pal':" + darkNote, nullptr, 0},
+      {"palette convert dark d.gpl", "read dark: 256 colours, vga (6-bit)\nwrote d.gpl: 256 colours, gpl\n",
+       "vga13: 'dark':" + darkNote, nullptr, 0},
+      {"palette convert --from rgb dark.pal d.gpl",
+       "read dark.pal: 256 colours, rgb (8-bit)\nwrote d.gpl: 256 colours, gpl\n", "", nullptr, 0},
+      {"palette convert --from vga dark.pal d.gpl",
+       "read dark.pal: 256 colours, vga (6-bit)\nwrote d.gpl: 256 colours, gpl\n", "", nullptr, 0},
+      {"palette show four.gpl four.png --cell 2", "wrote four.png: 4 colours, 32x32 pixels\n", "", "four.png", 0},
+      {"palette show dark.pal d.png --cell 1", "wrote d.png: 256 colours, 16x16 pixels\n",
+       "vga13: 'dark.pal':" + darkNote, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Outcome o = runCli(dir, c.args);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.out, c.says);
     if (c.bytes) EXPECT_EQ(dir.read(c.file).size(), c.bytes);
   }
+  // Read as 8-bit, the dark palette keeps its values.
+  EXPECT_EQ(runCli(dir, "palette convert --from rgb dark.pal d.rgb --to rgb").status, 0);
+  EXPECT_EQ(dir.read("d.rgb"), dark);
   const std::string pal = [&] {
     const std::vector<uint8_t> b = dir.read("four.pal");
     return std::string(b.begin(), b.end());

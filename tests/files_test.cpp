@@ -53,11 +53,17 @@ void sparse(const fs::path& path, uint64_t bytes) {
 void writeFixtures(const test::TempDir& dir) {
   dir.write("calls.vs", std::string("call ZeroQuery\n"));
   // The first two colours of the VGA default palette: w.png, drawn from it,
-  // encodes without a note.
+  // encodes with one note only, kIndexZeroNote.
   dir.write("a.gpl", std::string("GIMP Palette\n0 0 0\n0 0 170\n"));
   dir.write("ok.spr", std::vector<uint8_t>{0, 1, 1, 1, 0, 8});
-  dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nENDFONT\n"));
+  dir.write("font.bdf", std::string("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nSTARTCHAR A\nENCODING 65\nBBX 1 1 0 "
+                                    "0\nBITMAP\n80\nENDCHAR\nENDFONT\n"));
 }
+
+// What sprite encode says of w.png, whose entry 0 is opaque.
+const std::string kIndexZeroNote =
+    "vga13: 255 pixels of index 0 (#000000) are transparent: index 0 always is in a sprite, though the image marks "
+    "nothing transparent (--map maps every colour to the palette, keeping them opaque)\n";
 
 TEST(InputFiles, WhatIsNotARegularFileWithinItsLimitIsRefusedAtOnce) {
   test::TempDir dir;
@@ -225,7 +231,8 @@ TEST_F(FullDisk, AFailedWriteKeepsThePreviousFile) {
     SCOPED_TRACE(with(w.args, "tiny/keep") + (w.script ? ": " + with(w.script, "tiny/keep") : ""));
     const Outcome o = write(dir, w, "tiny/keep");
     EXPECT_EQ(o.status, 74);
-    EXPECT_EQ(o.err, "vga13: " + std::string(w.script ? "w.vs:1: " : "") +
+    const std::string note = std::string(w.args).starts_with("sprite encode") ? kIndexZeroNote : "";
+    EXPECT_EQ(o.err, note + "vga13: " + std::string(w.script ? "w.vs:1: " : "") +
                          "cannot write 'tiny/keep' (No space left on device)\n");
     EXPECT_EQ(textOf(dir / "tiny" / "keep"), "the previous file");
     EXPECT_EQ(filesIn(dir / "tiny"), (std::vector<std::string>{"filler", "keep"}));
@@ -239,7 +246,7 @@ TEST_F(FullDisk, ASheetAndItsIndexAreReplacedTogetherOrNotAtAll) {
   keep("s.idx", "old index");
   const Outcome o = runBounded(dir, "sprite encode w.png s.spr --run --grid 8x8 --index tiny/s.idx");
   EXPECT_EQ(o.status, 74);
-  EXPECT_EQ(o.err, "vga13: cannot write 'tiny/s.idx' (No space left on device)\n");
+  EXPECT_EQ(o.err, kIndexZeroNote + "vga13: cannot write 'tiny/s.idx' (No space left on device)\n");
   EXPECT_EQ(textOf(dir / "s.spr"), "old records");
   EXPECT_EQ(textOf(dir / "tiny" / "s.idx"), "old index");
   EXPECT_EQ(filesIn(dir / "tiny"), (std::vector<std::string>{"filler", "s.idx"}));

@@ -67,6 +67,12 @@ Bytes psf2(unsigned count, bool table) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  while (n--) out += s;
+  return out;
+}
+
 TEST(FontConversion, Psf1WithoutTableTakesGlyphKForCodeK) {
   DriverFont f = convertFont(psf1(false), "t.psf");
   EXPECT_EQ(f.width, 8u);
@@ -103,23 +109,59 @@ TEST(FontConversion, Psf2RowsAreCutToTheWidthAndEqualBitmapsShared) {
   EXPECT_EQ(glyphRows(t, 'y'), Bytes(6, 0));
 }
 
-TEST(FontConversion, BdfGlyphsArePlacedInTheBoundingBox) {
-  const std::string bdf =
-      "STARTFONT 2.1\nCOMMENT a test\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 10 6 -1 -2\n"
-      "CHARS 3\n"
-      "STARTCHAR A\nENCODING 65\nDWIDTH 10 0\nBBX 10 6 -1 -2\nBITMAP\n"
-      "FFC0\n8040\n8040\n8040\n8040\nFFC0\nENDCHAR\n"
-      "STARTCHAR dot\nENCODING 46\nDWIDTH 10 0\nBBX 2 2 3 0\nBITMAP\nC0\nC0\nENDCHAR\n"
-      "STARTCHAR eacute\nENCODING 233\nDWIDTH 10 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"
-      "ENDFONT\n";
+// A BDF font of the given glyphs, its FONTBOUNDINGBOX far wider and higher
+// than they are (as a font with glyphs for many scripts has).
+std::string bdfOf(const std::string& glyphs, const std::string& head = "") {
+  return head + "STARTFONT 2.1\nFONT t\nSIZE 8 75 75\nFONTBOUNDINGBOX 40 50 -10 -20\nCHARS 1\n" + glyphs + "ENDFONT\n";
+}
+
+TEST(FontConversion, BdfCellComesFromTheGlyphsOfCodes0To127) {
+  // A comment and a blank line before STARTFONT, as BDF readers take them.
+  const std::string bdf = bdfOf(
+      "STARTCHAR A\nENCODING 65\nDWIDTH 6 0\nBBX 5 7 0 0\nBITMAP\n20\n50\n88\nF8\n88\n88\n88\nENDCHAR\n"
+      "STARTCHAR g\nENCODING 103\nDWIDTH 6 0\nBBX 4 5 1 -2\nBITMAP\n70\n90\n70\n10\nE0\nENDCHAR\n"
+      "STARTCHAR wide\nENCODING 200\nDWIDTH 40 0\nBBX 40 50 -10 -20\nBITMAP\n" +
+          repeat("FFFFFFFFFF\n", 50) +
+          "ENDCHAR\nSTARTCHAR none\nENCODING -1\nDWIDTH 6 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n",
+      "COMMENT made by hand\n\n");
   DriverFont f = convertFont(text(bdf), "t.bdf");
-  EXPECT_EQ(f.width, 10u);
-  EXPECT_EQ(f.height, 6u);
+  EXPECT_EQ(f.width, 6u) << "the advance of codes 0..127, not the FONTBOUNDINGBOX's 40";
+  EXPECT_EQ(f.height, 9u) << "7 rows above the baseline, 2 below";
   EXPECT_EQ(f.mapped, 2u);
-  EXPECT_EQ(glyphRows(f, 'A'), (Bytes{0xFF, 0xC0, 0x80, 0x40, 0x80, 0x40, 0x80, 0x40, 0x80, 0x40, 0xFF, 0xC0}));
-  // The dot: columns 4 and 5 (x offset 3 from the box's -1), rows 2 and 3
-  // (baseline 4 rows down, the dot 2 rows above it).
-  EXPECT_EQ(glyphRows(f, '.'), (Bytes{0, 0, 0, 0, 0x0C, 0, 0x0C, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(f.glyphs, 4u);
+  EXPECT_EQ(f.outside, 2u);
+  EXPECT_EQ(glyphRows(f, 'A'), (Bytes{0x20, 0x50, 0x88, 0xF8, 0x88, 0x88, 0x88, 0, 0}));
+  EXPECT_EQ(glyphRows(f, 'g'), (Bytes{0, 0, 0, 0, 0x38, 0x48, 0x38, 0x08, 0x70}));
+}
+
+// The cell of one glyph 'A': from the origin, or the BBX where it starts
+// left of it, to the advance, or the BBX where it reaches past it.
+TEST(FontConversion, BdfCellHoldsEveryGlyphsAdvanceAndBox) {
+  struct Case {
+    const char* what;
+    std::string head, glyph;  // the lines before the glyphs; the glyph's after ENCODING
+    unsigned width, height;
+    Bytes rows;
+  };
+  const Case cases[] = {
+      {"advance wider than the box", "", "DWIDTH 6 0\nBBX 4 2 1 0\nBITMAP\nF0\n90\n", 6, 2, {0x78, 0x48}},
+      {"box past the advance", "", "DWIDTH 4 0\nBBX 6 1 0 0\nBITMAP\nFC\n", 6, 1, {0xFC}},
+      {"box left of the origin", "", "DWIDTH 4 0\nBBX 3 1 -2 0\nBITMAP\nE0\n", 6, 1, {0xE0}},
+      {"box above the baseline", "", "DWIDTH 4 0\nBBX 4 1 0 3\nBITMAP\nF0\n", 4, 1, {0xF0}},
+      {"the font's DWIDTH", "DWIDTH 7 0\n", "BBX 2 1 0 0\nBITMAP\nC0\n", 7, 1, {0xC0}},
+      {"no DWIDTH: the box", "", "BBX 3 1 1 0\nBITMAP\nE0\n", 4, 1, {0x70}},
+      {"bits past the box width cleared", "", "DWIDTH 12 0\nBBX 10 1 0 0\nBITMAP\nFFFF\n", 12, 1, {0xFF, 0xC0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 40 50 -10 -20\n" + c.head + "STARTCHAR A\nENCODING 65\n" +
+                            c.glyph + "ENDCHAR\nENDFONT\n";
+    DriverFont f = convertFont(text(bdf), "t.bdf");
+    EXPECT_EQ(f.width, c.width);
+    EXPECT_EQ(f.height, c.height);
+    EXPECT_EQ(glyphRows(f, 'A'), c.rows);
+    EXPECT_EQ(f.outside, 0u);
+  }
 }
 
 TEST(FontConversion, MalformedFontsAreRejectedSayingWhy) {
@@ -140,6 +182,9 @@ TEST(FontConversion, MalformedFontsAreRejectedSayingWhy) {
   psf1zero[3] = 0;
   Bytes psf2cut = psf2(1, false);
   psf2cut.resize(20);
+  Bytes psf2none = psf2(2, false);  // a table giving no glyph a code below 128
+  psf2none[12] = 1;
+  psf2none.insert(psf2none.end(), {0xC3, 0xA9, 0xFF, 0xFF});
   auto bdf = [](const std::string& box, const std::string& glyph) {
     return text("STARTFONT 2.1\nFONTBOUNDINGBOX " + box + "\nSTARTCHAR g\n" + glyph + "ENDFONT\n");
   };
@@ -158,15 +203,31 @@ TEST(FontConversion, MalformedFontsAreRejectedSayingWhy) {
       {psf2version, "unknown PSF2 version 1"},
       {psf2cut, "file ends inside the PSF2 header"},
       {psf2utf, "bad UTF-8 in the Unicode table at byte 50"},
-      {bdf("25 8 0 0", ""), "line 2: glyph width 25 is not 1..24"},
+      {bdf("8 -1 0 0", ""), "line 2: FONTBOUNDINGBOX height -1 is not 0..32767"},
+      {bdf("8 8 0 0", "ENCODING 87\nDWIDTH 30 0\nBBX 4 1 0 0\nBITMAP\nF0\nENDCHAR\n"),
+       "the glyphs of codes 0..127 need a cell 30 pixels wide: glyph 'g' (code 87, line 3) reaches 30 pixels right "
+       "of the origin; the driver draws glyphs 1..24 wide"},
+      {bdf("8 8 0 0", "ENCODING 87\nDWIDTH 20 0\nBBX 4 1 -5 0\nBITMAP\nF0\nENDCHAR\n"),
+       "need a cell 25 pixels wide: glyph 'g' (code 87, line 3) reaches 20 pixels right of the origin, glyph 'g' "
+       "(code 87, line 3) starts 5 pixels left of it"},
+      {bdf("8 8 0 0", "ENCODING 65\nBBX 1 256 0 -6\nBITMAP\n" + repeat("80\n", 256) + "ENDCHAR\n"),
+       "need a cell 256 rows high: glyph 'g' (code 65, line 3) reaches 250 rows above the baseline, glyph 'g' "
+       "(code 65, line 3) 6 below it; the driver draws glyphs up to 255 high"},
+      {bdf("8 8 0 0",
+           "ENCODING 300\nBBX 8 1 0 0\nBITMAP\nFF\nENDCHAR\nSTARTCHAR h\nENCODING -1\nBBX 0 0 0 "
+           "0\nBITMAP\nENDCHAR\n"),
+       "no glyph for a code in 0..127 (2 glyphs, all with other codes)"},
+      {text("STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nENDFONT\n"), "no glyph for a code in 0..127 (0 glyphs"},
+      {bdf("8 8 0 0", "ENCODING 32\nDWIDTH 8 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n"),
+       "the glyphs of codes 0..127 are all empty (BBX width or height 0)"},
+      {psf2none, "no glyph for a code in 0..127: the Unicode table lists none of U+0000..U+007F for its 2 glyphs"},
+      {text("COMMENT no font follows\nhello\n"), "not a PSF (version 1 or 2) or BDF font"},
       {bdf("8 8 0 0", "ENCODING 65\nBBX 8 1 0 0\nBITMAP\nFF\nFF\nENDCHAR\n"),
        "line 8: glyph 'g' has more bitmap rows than its BBX height 1"},
       {bdf("8 8 0 0", "ENCODING 65\nBBX 8 3 0 0\nBITMAP\nFF\nFF\nENDCHAR\n"),
        "line 9: glyph 'g' has 2 bitmap rows, its BBX height is 3"},
       {bdf("8 8 0 0", "ENCODING 65\nBBX 8 2 0 0\nBITMAP\nFF\nXY\nENDCHAR\n"),
        "line 8: glyph 'g': bitmap row 1 is not 2 hex digits"},
-      {bdf("8 8 0 0", "ENCODING 65\nBBX 8 2 1 0\nBITMAP\nFF\nFF\nENDCHAR\n"),
-       "line 6: glyph 'g' does not fit in the FONTBOUNDINGBOX"},
       {bdf("8 8 0 0", "BBX 8 2 0 0\nBITMAP\n"), "line 5: glyph 'g' has no ENCODING"},
       {bdf("8 8 0 x", ""), "line 2: bad number 'x'"},
       // Sizes and offsets whose sums would pass the int range and slip a
@@ -268,7 +329,81 @@ TEST(FontConversion, DebianConsoleFonts) {
   EXPECT_EQ(big.width, 12u);
   EXPECT_EQ(big.height, 24u);
   EXPECT_EQ(big.mapped, 95u) << "the printable ASCII characters";
+  EXPECT_EQ(big.glyphs, 256u);
+  EXPECT_EQ(big.outside, 161u);
   EXPECT_NE(glyphRows(big, 'A'), Bytes(48, 0));
+}
+
+// A TrueType font made a BDF by otf2bdf: DejaVu Sans Mono at 24 points,
+// whose FONTBOUNDINGBOX covers its thousands of glyphs, converts at the
+// advance of its ASCII glyphs, in a cell lower than that box.
+TEST(FontConversion, AMonospacedTrueTypeFontTakesItsAdvance) {
+  const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  if (!std::filesystem::exists(ttf) || std::system("command -v otf2bdf >/dev/null") != 0)
+    GTEST_SKIP() << "otf2bdf or fonts-dejavu-core is not installed";
+  test::TempDir dir;
+  struct Case {
+    unsigned dpi, advance;
+  };
+  for (const Case& c : {Case{72, 14}, Case{100, 20}}) {
+    SCOPED_TRACE(c.dpi);
+    const std::string bdf = (dir / "f.bdf").string();
+    std::filesystem::remove(bdf);
+    // otf2bdf's exit status is not its success: the file tells.
+    (void)!std::system(("otf2bdf -p 24 -r " + std::to_string(c.dpi) + " -o '" + bdf + "' " + ttf).c_str());
+    ASSERT_TRUE(std::filesystem::exists(bdf));
+    std::ifstream in(bdf);
+    unsigned boxW = 0, boxH = 0;
+    for (std::string word; in >> word && word != "FONTBOUNDINGBOX";) {
+    }
+    in >> boxW >> boxH;
+    const DriverFont f = convertFontFile(bdf);
+    EXPECT_EQ(f.width, c.advance);
+    EXPECT_GT(boxW, 24u) << "too wide for the driver, were the box to decide";
+    EXPECT_LT(f.height, boxH);
+    EXPECT_EQ(f.mapped, 95u);
+    EXPECT_EQ(f.outside, f.glyphs - 95);
+    EXPECT_NE(glyphRows(f, 'H'), glyphRows(f, ' '));
+  }
+}
+
+// xfonts-base's fonts, made BDF by pcf2bdf: a Unicode font of every script
+// converts at its ASCII cell (ClearlyU's box is 40x30), and a font of
+// Chinese glyphs only, blank for codes 0..127, is refused.
+TEST(FontConversion, XFontsBaseFontsMadeBdf) {
+  const std::filesystem::path misc = "/usr/share/fonts/X11/misc";
+  if (!std::filesystem::exists(misc / "cu12.pcf.gz") || std::system("command -v pcf2bdf >/dev/null") != 0)
+    GTEST_SKIP() << "pcf2bdf or xfonts-base is not installed";
+  test::TempDir dir;
+  struct Case {
+    const char* font;
+    unsigned width, height;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"6x13", 6, 13, nullptr},
+      {"10x20-ISO8859-1", 10, 20, nullptr},
+      {"cu12", 17, 17, nullptr},
+      {"gb16st", 0, 0, "no glyph for a code in 0..127 (7614 glyphs, all with other codes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.font);
+    const std::string bdf = (dir / (std::string(c.font) + ".bdf")).string();
+    const std::string pcf = (dir / "f.pcf").string();
+    ASSERT_EQ(std::system(("zcat '" + (misc / (std::string(c.font) + ".pcf.gz")).string() + "' >'" + pcf +
+                           "' && pcf2bdf -o '" + bdf + "' '" + pcf + "'")
+                              .c_str()),
+              0);
+    try {
+      const DriverFont f = convertFontFile(bdf);
+      EXPECT_EQ(c.refused, nullptr) << "converted";
+      EXPECT_EQ(f.width, c.width);
+      EXPECT_EQ(f.height, c.height);
+    } catch (const FontError& e) {
+      ASSERT_NE(c.refused, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), bdf + ": " + c.refused);
+    }
+  }
 }
 
 // A converted font drawn by the driver shows its glyph bits.

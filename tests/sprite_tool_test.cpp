@@ -230,6 +230,15 @@ TEST(SpriteSourceTest, IndexedImagesKeepTheirIndicesAndTheirTransparency) {
   PictureOptions o;
   EXPECT_EQ(spriteSource(img, o).picture.pixels, (Bytes{0, 1, 0, 3, 4}));
   EXPECT_EQ(spriteSource(img, o).opaqueIndexZero, 1u);  // entry 0 opaque, entry 2 marked: said
+  EXPECT_TRUE(spriteSource(img, o).otherTransparent);
+  // Index 0 opaque in an image that marks nothing transparent: counted too;
+  // an entry 0 the image marks transparent is not.
+  const Image plain = indexedImage(4, 1, {0, 1, 0, 0}, Bytes(pal.begin(), pal.begin() + 6));
+  EXPECT_EQ(spriteSource(plain, o).picture.pixels, (Bytes{0, 1, 0, 0}));
+  EXPECT_EQ(spriteSource(plain, o).opaqueIndexZero, 3u);
+  EXPECT_FALSE(spriteSource(plain, o).otherTransparent);
+  const Image marked = indexedImage(4, 1, {0, 1, 0, 0}, Bytes(pal.begin(), pal.begin() + 6), {0, 255});
+  EXPECT_EQ(spriteSource(marked, o).opaqueIndexZero, 0u);
   o.transparentIndex = 3;
   EXPECT_EQ(spriteSource(img, o).picture.pixels, (Bytes{0, 1, 0, 0, 4}));
   o.transparentIndex.reset();
@@ -535,7 +544,10 @@ TEST(SpriteCli, EncodeDecodeAndInfoRoundTrip) {
   Outcome o = runCli(dir, "sprite encode a.png a.spr --run");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "wrote a.spr: RunSprite 24x3, 46 opaque pixels, 82 bytes\n");
-  EXPECT_EQ(o.err, "vga13: the image is 20 pixels wide: padded on the right with 4 transparent pixels to 24\n");
+  EXPECT_EQ(o.err,
+            "vga13: 14 pixels of index 0 (#000000) are transparent: index 0 always is in a sprite, though the image "
+            "marks nothing transparent (--map maps every colour to the palette, keeping them opaque)\n"
+            "vga13: the image is 20 pixels wide: padded on the right with 4 transparent pixels to 24\n");
   o = runCli(dir, "sprite decode a.spr b.png");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "wrote b.png: RunSprite 24x3, 46 opaque pixels\n");

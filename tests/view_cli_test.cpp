@@ -113,10 +113,10 @@ TEST(View, RefusesWhatItCannotShow) {
   const Case cases[] = {
       {kDummy, "missing.v13", 66, "vga13: cannot read 'missing.v13' (No such file or directory)\n"},
       {kDummy, "folder", 65, "vga13: 'folder': is a folder, not a script\n"},
-      {kDummy, "--scale 0 pic.v13", 64, "vga13 view: --scale: Value 0 not in range 1 to 16\n"},
-      {kDummy, "--page 32 pic.v13", 64, "vga13 view: --page: Value 32 not in range 0 to 31\n"},
+      {kDummy, "--scale 0 pic.v13", 64, "vga13 view: --scale: value 0 not in range 1 to 16\n"},
+      {kDummy, "--page 32 pic.v13", 64, "vga13 view: --page: value 32 not in range 0 to 31\n"},
       // Without --frames the viewer runs until closed; 0 is no count.
-      {kDummy, "--frames 0 pic.v13", 64, "vga13 view: --frames: Value 0 not in range 1 to 4294967295\n"},
+      {kDummy, "--frames 0 pic.v13", 64, "vga13 view: --frames: value 0 not in range 1 to 4294967295\n"},
       {kDummy, "--screenshot pic.v13 pic.v13", 64, "vga13 view: 'pic.v13' is both the script and --screenshot\n"},
       {kDummy, "--driver missing.drv pic.v13", 66, "vga13: cannot read 'missing.drv'"},
       // No display: SDL cannot open a window.

@@ -204,13 +204,20 @@ void addFontCommand(CLI::App& app) {
     std::string in, out;
   };
   auto a = std::make_shared<Args>();
-  CLI::App* cmd = app.add_subcommand("font", "convert a PSF or BDF font (.gz too) into the driver's font layout");
+  CLI::App* cmd = app.add_subcommand(
+      "font", "convert a PSF or BDF font (.gz too) into the driver's font layout, which holds codes 0..127");
   cmd->add_option("FONT", a->in, "the PSF 1, PSF 2 or BDF font")->required();
   cmd->add_option("OUT", a->out, "the driver font to write")->required();
   cmd->callback([a] {
     requireDistinct({{"the font", a->in}}, {{"the output", a->out}});
     checkOutput(a->out);
     DriverFont font = convertFontFile(a->in);
+    if (font.outside) {
+      std::cout.flush();
+      std::cerr << "vga13: " << font.outside << " of the font's " << font.glyphs << " glyphs "
+                << (font.outside == 1 ? "has" : "have") << " no code in 0..127 and "
+                << (font.outside == 1 ? "is" : "are") << " left out: a driver font holds codes 0..127 only\n";
+    }
     writeFile(a->out, font.bytes);
     std::cout << "wrote " << a->out << ": width " << font.width << ", height " << font.height << ", " << font.mapped
               << " of 128 codes from the font, " << font.bytes.size() << " bytes\n";

@@ -14,12 +14,34 @@ namespace vga13::cli {
 namespace {
 
 // A --from or --to option: one of the format names, or empty for "from the
-// file's name or content".
-CLI::Option* addFormatOption(CLI::App& command, const char* name, std::string& into, const char* help) {
-  return command.add_option(name, into, help)->check(CLI::IsMember(paletteFormatNames()))->type_name("FORMAT");
+// file's name or content". The help and the refusal of an unknown name list
+// the formats the option offers: --to leaves out image, which can only be
+// read (and is refused saying so).
+CLI::Option* addFormatOption(CLI::App& command, const char* name, std::string& into, const char* help,
+                             bool writing = false) {
+  std::string list;
+  for (const std::string& f : paletteFormatNames())
+    if (!writing || f != paletteFormatName(PaletteFormat::Image)) list += (list.empty() ? "" : ",") + f;
+  CLI::Validator known(
+      [list](std::string& v) { return paletteFormatNamed(v) ? std::string() : v + " not in {" + list + "}"; },
+      "{" + list + "}");
+  return command.add_option(name, into, help)->check(known)->type_name("FORMAT");
 }
 
 std::string colours(size_t n) { return std::to_string(n) + (n == 1 ? " colour" : " colours"); }
+
+// Reads the palette, noting when 768 bytes of values 0..63 were taken as
+// 6-bit by their content alone: a dark 8-bit palette looks the same.
+Palette readNoting(const std::string& path, std::optional<PaletteFormat> format, PaletteSource& source) {
+  Palette p = readPalette(path, format, &source);
+  if (source.byContent && source.format == PaletteFormat::Vga) {
+    std::cout.flush();
+    std::cerr << "vga13: '" << path
+              << "': 768 bytes all 0..63, taken as vga (6-bit); if they are 8-bit values, --from rgb reads them "
+                 "so (--from vga takes them without this note)\n";
+  }
+  return p;
+}
 
 std::optional<PaletteFormat> formatOf(const std::string& name) {
   if (name.empty()) return std::nullopt;
@@ -53,14 +75,17 @@ void addPaletteCommand(CLI::App& app) {
                   "the format of IN (default: from its extension, or for .pal and other names its content)");
   addFormatOption(*convert, "--to", c->to,
                   "the format of OUT (default: from its extension; .pal is jasc, "
-                  "names without a known extension vga)");
+                  "names without a known extension vga)",
+                  true);
   convert->callback([c] {
     const PaletteFormat to = paletteFormatForWriting(c->out, formatOf(c->to));
     requireDistinct({{"the palette", c->in}}, {{"the output", c->out}});
     checkOutput(c->out);
-    const Palette p = readPalette(c->in, formatOf(c->from));
+    PaletteSource source;
+    const Palette p = readNoting(c->in, formatOf(c->from), source);
     writePalette(c->out, p, to);
-    std::cout << "wrote " << c->out << ": " << colours(writtenColours(to, p)) << ", " << paletteFormatName(to) << "\n";
+    std::cout << "read " << c->in << ": " << colours(p.size()) << ", " << paletteFormatLabel(source.format) << "\n";
+    std::cout << "wrote " << c->out << ": " << colours(writtenColours(to, p)) << ", " << paletteFormatLabel(to) << "\n";
   });
 
   struct ShowArgs {
@@ -80,7 +105,8 @@ void addPaletteCommand(CLI::App& app) {
   show->callback([s] {
     requireDistinct({{"the palette", s->in}}, {{"the output", s->out}});
     checkOutput(s->out);
-    const Palette p = readPalette(s->in, formatOf(s->from));
+    PaletteSource source;
+    const Palette p = readNoting(s->in, formatOf(s->from), source);
     writePaletteSwatch(s->out, p, s->cell);
     const unsigned side = 16 * s->cell;
     std::cout << "wrote " << s->out << ": " << colours(p.size()) << ", " << side << "x" << side << " pixels\n";

@@ -158,7 +158,10 @@ void addEncode(CLI::App& sprite) {
   CLI::Option* packed =
       cmd->add_flag("--packed", a->packed, "write PackedSprite records (up to 15 colours and transparent)");
   run->excludes(packed);
-  cmd->add_option("--palette", a->palette, "map RGB images to this palette (default: the VGA default palette)")
+  cmd->add_option("--palette", a->palette,
+                  "the palette the sprite is drawn in (default: the VGA default palette): RGB images, and indexed "
+                  "ones with --map, are mapped to it; an indexed image keeps its indices, and a note counts its "
+                  "colours that differ from it")
       ->type_name("FILE");
   cmd->add_option("--transparent", a->transparent,
                   "this index of an indexed image, or this colour, is transparent too (colour 0 always is)")
@@ -211,11 +214,12 @@ void addEncode(CLI::App& sprite) {
       notes.push_back(std::to_string(src.coloursDiffering) + " of the colours used differ from the " +
                       (a->palette.empty() ? "VGA default palette" : "palette") +
                       "'s: the sprite keeps the image's indices (--map maps its colours instead)");
-    if (src.opaqueIndexZero)
-      notes.push_back(
-          std::to_string(src.opaqueIndexZero) +
-          " pixels of index 0 are transparent (index 0 always is in a sprite), although the image marks other "
-          "entries transparent");
+    if (const unsigned long n = src.opaqueIndexZero)
+      notes.push_back(std::to_string(n) + (n == 1 ? " pixel" : " pixels") + " of index 0 (" +
+                      hexColour(src.colours, 0) + ") " + (n == 1 ? "is" : "are") +
+                      " transparent: index 0 always is in a sprite, though " +
+                      (src.otherTransparent ? "other entries are marked" : "the image marks nothing") +
+                      " transparent (--map maps every colour to the palette, keeping them opaque)");
     EncodeOptions eo;
     eo.kind = a->packed ? SpriteKind::Packed : SpriteKind::Run;
     eo.reduce = a->reduce;

@@ -21,13 +21,18 @@ struct DriverFont {
   unsigned width = 0, height = 0;
   unsigned mapped = 0;   // codes that got a glyph from the font; the rest are blank
   unsigned bitmaps = 0;  // distinct bitmaps stored
+  unsigned glyphs = 0;   // glyphs in the font
+  unsigned outside = 0;  // of them, those with no code in 0..127: left out
   std::vector<uint8_t> bytes;
 };
 
-// Converts a font held in memory. A PSF font's Unicode table, where it has
-// one, decides which glyph each code 0..127 gets; without one, code k takes
-// glyph k. A BDF font's glyphs are placed in its bounding box by ENCODING.
-// `name` is used in error messages. Throws FontError.
+// Converts a font held in memory; only codes 0..127 are converted. A PSF
+// font's Unicode table, where it has one, decides which glyph each code
+// gets; without one, code k takes glyph k. A BDF font's glyphs go by their
+// ENCODING, placed in a cell that the glyphs of codes 0..127 alone decide
+// (their advances and BBXs), not the FONTBOUNDINGBOX. A font that gives no
+// glyph to any code 0..127 is refused. `name` is used in error messages.
+// Throws FontError.
 DriverFont convertFont(std::span<const uint8_t> data, const std::string& name);
 
 // Reads a font file (a gzip-compressed file is decompressed) and converts it.

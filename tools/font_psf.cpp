@@ -27,16 +27,30 @@ Bitmap psfGlyph(std::span<const uint8_t> glyphs, unsigned i, unsigned width, uns
 DriverFont psfCodes(const std::string& name, std::span<const uint8_t> glyphData, unsigned count, unsigned width,
                     unsigned height, const std::vector<std::vector<uint32_t>>* table) {
   std::vector<std::optional<Bitmap>> codes(drv::font::kCodes);
+  unsigned outside = 0;
   if (!table) {
     for (unsigned k = 0; k < drv::font::kCodes && k < count; ++k) codes[k] = psfGlyph(glyphData, k, width, height);
-    return layOut(name, width, height, codes);
+    outside = count > drv::font::kCodes ? count - drv::font::kCodes : 0;
+  } else {
+    // One pass over the table in glyph order: the first glyph to list a
+    // code keeps it.
+    for (unsigned g = 0; g < count; ++g) {
+      bool inside = false;
+      for (uint32_t k : (*table)[g]) {
+        if (k >= drv::font::kCodes) continue;
+        inside = true;
+        if (!codes[k]) codes[k] = psfGlyph(glyphData, g, width, height);
+      }
+      if (!inside) ++outside;
+    }
+    if (outside == count)
+      fail(name, "no glyph for a code in 0..127: the Unicode table lists none of U+0000..U+007F for its " +
+                     std::to_string(count) + (count == 1 ? " glyph" : " glyphs"));
   }
-  // One pass over the table in glyph order: the first glyph to list a code
-  // keeps it.
-  for (unsigned g = 0; g < count; ++g)
-    for (uint32_t k : (*table)[g])
-      if (k < drv::font::kCodes && !codes[k]) codes[k] = psfGlyph(glyphData, g, width, height);
-  return layOut(name, width, height, codes);
+  DriverFont f = layOut(name, width, height, codes);
+  f.glyphs = count;
+  f.outside = outside;
+  return f;
 }
 
 std::string sizeText(uint64_t need, uint64_t have) {

@@ -1,6 +1,7 @@
 // vga13: runs scripts of driver calls, renders pages, converts artwork,
 // fonts and palettes into the driver's formats. status.h lists the exit
 // statuses.
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,23 @@ int usageError(const CLI::App& about, const std::string& path, const std::string
   const std::string prev = path.size() > about.get_name().size() ? path.substr(0, path.rfind(' ')) : "";
   std::cerr << path << ": " << message << "\n\n" << about.help(prev);
   return vga13::status::kUsage;
+}
+
+// A message of CLI11's in the tool's style, starting lower-case ("a
+// subcommand is required"), also after an option's name ("--n: value ..."),
+// while a name it starts with ("SCRIPT is required", "N is required")
+// stays as it is: only a word of capital and small letters, or "A", is
+// lowered.
+std::string toolStyle(std::string m) {
+  auto lowerAt = [&m](size_t i) {
+    const bool word = i + 1 < m.size() && std::isupper(static_cast<unsigned char>(m[i])) &&
+                      std::islower(static_cast<unsigned char>(m[i + 1]));
+    if (word || m.compare(i, 2, "A ") == 0) m[i] = char(std::tolower(static_cast<unsigned char>(m[i])));
+  };
+  lowerAt(0);
+  if (m.starts_with("-"))
+    if (const size_t colon = m.find(": "); colon != std::string::npos) lowerAt(colon + 2);
+  return m;
 }
 
 // The deepest command the parse chose, and its path.
@@ -63,7 +81,9 @@ bool unknownCommand(const CLI::App& app, int argc, char** argv, int& status) {
 
 int runCommand(int argc, char** argv) {
   CLI::App app("vga13: a display driver for 320x200 in 256 colours, for DOS programs and for yours", "vga13");
-  app.set_version_flag("--version", "vga13 " VGA13_VERSION);
+  // Set before the commands are added: they take the help flag's text.
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", "vga13 " VGA13_VERSION, "print the version and exit");
   app.require_subcommand(1);
   app.fallthrough(false);
   // The manual page's commands and the bash completion, for the build.
@@ -93,7 +113,7 @@ int runCommand(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::string path;
     const CLI::App& about = chosen(app, path);
-    return usageError(about, path, e.what());
+    return usageError(about, path, toolStyle(e.what()));
   } catch (const vga13::ExitStatus& s) {
     return s.code;
   } catch (const vga13::UsageError& e) {

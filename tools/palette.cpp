@@ -380,16 +380,29 @@ const std::vector<std::string>& paletteFormatNames() {
   return names;
 }
 
-Palette readPalette(const std::string& path, std::optional<PaletteFormat> format) {
+std::string paletteFormatLabel(PaletteFormat f) {
+  if (f == PaletteFormat::Vga) return "vga (6-bit)";
+  if (f == PaletteFormat::Rgb) return "rgb (8-bit)";
+  return paletteFormatName(f);
+}
+
+Palette readPalette(const std::string& path, std::optional<PaletteFormat> format, PaletteSource* source) {
+  PaletteSource ignored;
+  PaletteSource& said = source ? *source : ignored;
   if (!format) format = formatOfExtension(path);
   if (format == PaletteFormat::Png || format == PaletteFormat::Image) {
     checkInput(path, InputKind::Image);
+    said.format = *format;
     return readImagePalette(path, *format);
   }
   // No palette file of the byte and text formats comes near the palette
   // limit (1 MiB); a longer one is refused before it is read in full.
   const std::vector<uint8_t> bytes = readInput(path, InputKind::Palette);
-  if (!format) format = detect(path, bytes);
+  if (!format) {
+    format = detect(path, bytes);
+    said.byContent = true;
+  }
+  said.format = *format;
   switch (*format) {
     case PaletteFormat::Vga: return readRaw(path, bytes, true);
     case PaletteFormat::Rgb: return readRaw(path, bytes, false);

@@ -41,7 +41,17 @@ const std::vector<std::string>& paletteFormatNames();
 // RIFF "PAL " file riff, 768 bytes all 0..63 vga, other 768 bytes rgb.
 // Throws MissingInput, or InputError naming the line ('FILE':LINE: what)
 // or byte offset ('FILE': byte N: what) of what is wrong.
-Palette readPalette(const std::string& path, std::optional<PaletteFormat> format = std::nullopt);
+// source, where given, is told the format read and what chose it.
+struct PaletteSource {
+  PaletteFormat format = PaletteFormat::Vga;
+  bool byContent = false;  // neither a format nor the extension named one
+};
+Palette readPalette(const std::string& path, std::optional<PaletteFormat> format = std::nullopt,
+                    PaletteSource* source = nullptr);
+
+// The format's name with its value range where that tells the raw formats
+// apart: "vga (6-bit)", "rgb (8-bit)", otherwise the name alone.
+std::string paletteFormatLabel(PaletteFormat f);
 
 // The format writePalette uses for the path: the given one, or the one the
 // extension names (.pal: jasc, .gpl, .act, .png; other names: vga). Throws

@@ -158,8 +158,9 @@ SpriteSource keepIndices(const Image& image, const PictureOptions& options) {
     const uint8_t v = image.pixels[i];
     s.picture.pixels[i] = clear[v] ? 0 : v;
     used[v] = true;
-    if (v == 0 && zeroOpaque && clearElsewhere) ++s.opaqueIndexZero;
+    if (v == 0 && zeroOpaque) ++s.opaqueIndexZero;
   }
+  s.otherTransparent = clearElsewhere;
   // The same colour on the DAC: equal 6-bit intensities.
   const Palette& pal = options.palette;
   for (size_t v = 0; v < n; ++v) {

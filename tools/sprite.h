@@ -67,9 +67,11 @@ struct SpriteSource {
   // Opaque RGB pixels whose nearest colour is 0, which a sprite cannot draw:
   // each became its nearest other colour. Pixels by the colour they became.
   std::map<uint8_t, unsigned long> zeroReplaced;
-  // Pixels of index 0 in an indexed image whose entry 0 is opaque while it
-  // marks other entries transparent: they are transparent all the same.
+  // Pixels of index 0 in an indexed image whose entry 0 is opaque (no alpha
+  // below 128): they are transparent all the same. otherTransparent: some
+  // other entry is transparent (by its alpha or the given index or colour).
   unsigned long opaqueIndexZero = 0;
+  bool otherTransparent = false;
   // Indices kept: the opaque colours used whose colour in the image differs
   // from the palette's (as the DAC shows them, 6 bits a channel).
   unsigned coloursDiffering = 0;
