@@ -1,7 +1,9 @@
 // The fixups a driver image needs: the segment word of every export slot
 // that holds an offset, and the load-segment word, each exactly once. Below
-// the code no other fixup may lie. Freestanding, for the library's loader
-// and the DOS kit's alike.
+// the code no other fixup may lie. An image whose code carries its own
+// fixups (the 8086 file's BuildShadeTable loads its segment that way) needs
+// none on the load-segment word. Freestanding, for the library's loader and
+// the DOS kit's alike.
 #pragma once
 
 #include <stdint.h>
@@ -15,7 +17,10 @@ class FixupCheck {
   // Notes a fixup at image offset `at`; returns what is wrong with it, or
   // null.
   const char* add(uint32_t at) {
-    if (at >= layout::kCodeStart) return nullptr;
+    if (at >= layout::kCodeStart) {
+      inCode_ = true;
+      return nullptr;
+    }
     unsigned mark;
     if (at == layout::kLoadSegment) {
       mark = layout::kSlots;
@@ -36,11 +41,12 @@ class FixupCheck {
   int missing(OffsetOf offsetOf) const {
     for (unsigned i = layout::kFirstExportSlot; i < layout::kSlots; ++i)
       if (offsetOf(i) != 0 && !marks_[i]) return int(i);
-    return marks_[layout::kSlots] ? -1 : int(layout::kSlots);
+    return marks_[layout::kSlots] || inCode_ ? -1 : int(layout::kSlots);
   }
 
  private:
   uint8_t marks_[layout::kSlots + 1] = {};
+  bool inCode_ = false;
 };
 
 }  // namespace vga13
