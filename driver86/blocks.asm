@@ -42,6 +42,15 @@ cpu 8086
 ; block to its segment's end (FFFFh for a whole segment). Changes AX, CX,
 ; DX, BP.
 %macro transfer_rows 1
+        cmp bx, 320
+        jne %%row
+        ; Whole page rows lie back to back, as the block's rows do: one run.
+        push ax
+        mov ax, 320
+        mul dx
+        mov cx, ax
+        pop ax
+        jmp short %%cut
 %%row:
         mov cx, bx
         cmp bp, cx
@@ -328,6 +337,22 @@ CopyBlock:
 .later:
         neg bp
         sub bp, 1536                        ; 64000 - position
+        cmp bx, 320
+        jne .rows
+        ; Whole rows on both pages: one run, cut at the page's end.
+        mov cx, bp
+        cmp dx, 200
+        jae .run
+        mov ax, 320
+        mul dx
+        cmp ax, cx
+        jae .run
+        mov cx, ax
+.run:
+        shr cx, 1
+        rep movsw
+        jmp short .done
+.rows:
         mov ax, 320
         sub ax, bx                          ; from a row's end to the next row's start
 .row:

@@ -59,6 +59,48 @@ bst_after_ref   equ WORK86 + 12             ; word: the pointer after the refere
 bst_ref         equ WORK86 + 14             ; 3 bytes: the reference colour
 bst_k           equ WORK86 + 17             ; byte: the factor halved
 
+; One candidate j at DS:SI (moved past it): its distance from the target
+; (DL, DH, AH) in DI, summed a channel at a time, dropped as soon as the sum
+; passes the best distance BP; taken on a distance no greater unless it is
+; colour i (SI then equals bst_exclude). BH holds the squares' page.
+%macro bst_candidate 0
+        lodsb
+        sub al, dl
+        mov bl, al
+        mov cl, [cs:bx]
+        mov ch, [cs:bx + 256]
+        cmp cx, bp
+        ja %%pass2                          ; red alone is too far
+        mov di, cx
+        lodsb
+        sub al, dh
+        mov bl, al
+        mov cl, [cs:bx]
+        mov ch, [cs:bx + 256]
+        add di, cx
+        cmp di, bp
+        ja %%pass1
+        lodsb
+        sub al, ah
+        mov bl, al
+        mov cl, [cs:bx]
+        mov ch, [cs:bx + 256]
+        add di, cx
+        cmp di, bp
+        ja %%next
+        cmp si, [cs:bst_exclude]
+        je %%next
+        mov bp, di
+        mov [cs:bst_best], si
+        jmp short %%next
+%%pass1:
+        inc si
+        jmp short %%next
+%%pass2:
+        add si, 2
+%%next:
+%endmacro
+
 ; BuildShadeTable(palette far, copy far, reference, factor): RemapTable[0] =
 ; 0, and for every colour i = 1..255 the index j = 1..255 of the colour
 ; nearest to the target colour, i moved floor(d k / 128) toward the
@@ -136,48 +178,12 @@ BuildShadeTable:
         mov si, [cs:bst_base]
         add si, 3
 .candidate:
-        lodsb
-        sub al, dl
-        mov bl, al
-        mov cl, [cs:bx]
-        mov ch, [cs:bx + 256]
-        cmp cx, bp
-        ja .pass2                           ; red alone is too far
-        mov di, cx
-        lodsb
-        sub al, dh
-        mov bl, al
-        mov cl, [cs:bx]
-        mov ch, [cs:bx + 256]
-        add di, cx
-        cmp di, bp
-        ja .pass1
-        lodsb
-        sub al, ah
-        mov bl, al
-        mov cl, [cs:bx]
-        mov ch, [cs:bx + 256]
-        add di, cx
-        cmp di, bp
-        jbe .take
-.next:
+%rep 5                                      ; 255 candidates: 51 rounds of 5
+        bst_candidate
+%endrep
         cmp si, [cs:bst_end]
-        jne .candidate
-        jmp short .found
-.take:
-        cmp si, [cs:bst_exclude]
-        je .next
-        mov bp, di
-        mov [cs:bst_best], si
-        cmp si, [cs:bst_end]
-        jne .candidate
-        jmp short .found
-.pass2:
-        inc si
-.pass1:
-        inc si
-        cmp si, [cs:bst_end]
-        jne .candidate
+        je .found
+        jmp .candidate
 .found:
         mov ax, [cs:bst_best]
         sub ax, [cs:bst_base]

@@ -197,6 +197,8 @@ FillRect:
         je .whole_rows
         mov bx, 320
         sub bx, cx                          ; from a row's end to the next row's start
+        cmp byte [cs:CPU_PATH], 0
+        jne .wide_rows
 .row:
         push cx
         test di, 1
@@ -242,6 +244,39 @@ cpu 386
         rep stosd
         pop eax
         jmp short .done
+; Each row as bytes up to a multiple of 4, double words, the last bytes.
+.wide_rows:
+        push eax
+        push si
+        push bp
+        mov bp, cx                          ; width
+        mov si, ax
+        shl eax, 16
+        mov ax, si
+.row4:
+        mov cx, di
+        neg cx
+        and cx, 3
+        cmp cx, bp
+        jbe .lead
+        mov cx, bp
+.lead:
+        mov si, bp
+        sub si, cx
+        rep stosb
+        mov cx, si
+        shr cx, 2
+        rep stosd
+        mov cx, si
+        and cx, 3
+        rep stosb
+        add di, bx
+        dec dx
+        jnz .row4
+        pop bp
+        pop si
+        pop eax
+        jmp .done
 cpu 8086
 
 ; CopyRect(sx, sy, dx, dy, width, height, source page, destination page):

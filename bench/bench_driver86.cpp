@@ -1,0 +1,69 @@
+// The 8086 driver file (driver86/) on the emulated CPU: instructions per
+// call on its 8086 paths and on its 386 paths (the 32-bit string moves Bind
+// picks on a 386), for the calls the 16-bit file's table lists
+// (bench_real16.cpp) and the cheap entries.
+#include <benchmark/benchmark.h>
+
+#include "bench/instruction_count.h"
+#include "driver86/file.h"
+#include "host/host.h"
+#include "machine/unicorn_cpu.h"
+
+namespace {
+
+using vga13::Host;
+
+void Driver86(benchmark::State& s, bool wide, void (*call)(Host&)) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  o.driverFile = VGA13_DRIVER86;
+  Host host(o);
+  host.setCurrentPage(0);
+  // Bind found the emulated CPU a 386; the 8086 paths are chosen in the byte
+  // where it noted that.
+  host.mem().wr8(host.driverSegment(), vga13::file86::kCpuPath, wide ? 1 : 0);
+  for (unsigned i = 0; i < 768; ++i) host.mem().wr8(0xB000, uint16_t(i), uint8_t((i * 37) & 0x3F));
+  vga13::bench::countInstructions(s, host, call);
+}
+
+void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
+void zeroQuery(Host& h) { h.zeroQuery(); }
+void setSpriteClip(Host& h) { h.setSpriteClip(0, 40, 0, 200); }
+void setShadowMode(Host& h) { h.setShadowMode(1); }
+void putPixel(Host& h) { h.putPixel(10, 10, 4); }
+void getPixel(Host& h) { h.getPixel(10, 10); }
+void clearPage(Host& h) { h.clearPage(); }
+void fillRect100x50(Host& h) { h.fillRect(10, 10, 109, 59, 4); }
+void fillRectPage(Host& h) { h.fillRect(0, 0, 319, 199, 4); }
+void copyPage(Host& h) { h.copyPage(1, 2); }
+void copyRect100x50(Host& h) { h.copyRect(0, 0, 150, 100, 100, 50, 0, 0); }
+void copyRectPage(Host& h) { h.copyRect(0, 0, 0, 0, 320, 200, 0, 2); }
+void putBlock40x200(Host& h) { h.putBlock(0, 0, 40, 200, {0, 0xA000}); }
+void putBlock3x4(Host& h) { h.putBlock(2, 10, 3, 4, {0, 0xA000}); }
+void copyBlock10x50(Host& h) { h.copyBlock(1, 1, 20, 100, 10, 50, 0, 2); }
+void setPalette(Host& h) { h.setPalette({0, 0xB000}, 0, 255); }
+void shadeTable(Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
+
+#define VGA13_86_BENCH(name, call)                       \
+  BENCHMARK_CAPTURE(Driver86, name##_8086, false, call); \
+  BENCHMARK_CAPTURE(Driver86, name##_386, true, call)
+
+VGA13_86_BENCH(NoOp, noOp);
+VGA13_86_BENCH(ZeroQuery, zeroQuery);
+VGA13_86_BENCH(SetSpriteClip, setSpriteClip);
+VGA13_86_BENCH(SetShadowMode, setShadowMode);
+VGA13_86_BENCH(PutPixel, putPixel);
+VGA13_86_BENCH(GetPixel, getPixel);
+VGA13_86_BENCH(ClearPage, clearPage);
+VGA13_86_BENCH(FillRect100x50, fillRect100x50);
+VGA13_86_BENCH(FillRectPage, fillRectPage);
+VGA13_86_BENCH(CopyPage, copyPage);
+VGA13_86_BENCH(CopyRect100x50, copyRect100x50);
+VGA13_86_BENCH(CopyRectPage, copyRectPage);
+VGA13_86_BENCH(PutBlock40x200, putBlock40x200);
+VGA13_86_BENCH(PutBlock3x4, putBlock3x4);
+VGA13_86_BENCH(CopyBlock10x50, copyBlock10x50);
+VGA13_86_BENCH(SetPalette, setPalette);
+VGA13_86_BENCH(BuildShadeTable, shadeTable);
+
+}  // namespace
