@@ -20,6 +20,7 @@
 
 #include "driver/frame/layout.h"
 #include "driver/frame/slots.h"
+#include "driver86/file.h"
 #include "host/host.h"
 #include "host/isa.h"
 #include "machine/unicorn_cpu.h"
@@ -37,6 +38,11 @@ struct CpuVariant {
   CpuKind cpu;
   Isa isa;
   const char* name;
+  // The emulated CPU runs the hand-written 8086 driver file (driver86/)
+  // instead of the 16-bit build of the C++ driver: on the paths Bind picks
+  // (the emulated CPU passes the 386 test), or on its 8086 paths.
+  bool file86 = false;
+  bool paths8086 = false;
   // Whether this machine can run it: false for a level the CPU lacks.
   bool runs() const { return cpu == CpuKind::Real16 || isa <= cpuIsa(); }
 };
@@ -45,6 +51,15 @@ inline std::vector<CpuVariant> allCpus() {
   return {{CpuKind::Native, Isa::Avx512, "native_avx512"},     {CpuKind::Native, Isa::Avx2, "native_avx2"},
           {CpuKind::Native, Isa::Ssse3, "native_ssse3"},       {CpuKind::Native, Isa::Sse2, "native_sse2"},
           {CpuKind::Native, Isa::Portable, "native_portable"}, {CpuKind::Real16, Isa::Portable, "real16"}};
+}
+
+// allCpus() and the emulated CPU running the 8086 file on either path: for
+// the suites whose entries that file has.
+inline std::vector<CpuVariant> allCpusAnd86() {
+  std::vector<CpuVariant> out = allCpus();
+  out.push_back({CpuKind::Real16, Isa::Portable, "file86_386", true});
+  out.push_back({CpuKind::Real16, Isa::Portable, "file86_8086", true, true});
+  return out;
 }
 
 // The variants this machine can run.
@@ -237,7 +252,10 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
     o.isa = GetParam().isa;
     o.bind = bind;
     o.strict = true;  // the emulated CPU's; the native one has none
+    if (GetParam().file86) o.driverFile = VGA13_DRIVER86;
     auto h = std::make_unique<Host>(o);
+    // Where Bind notes the CPU's answer (driver86/file.h).
+    if (GetParam().paths8086) h->mem().wr8(h->driverSegment(), file86::kCpuPath, 0);
     // The instruction budget bounds a runaway call; a time budget would fail
     // long calls (a whole segment of text) on slow builds, such as the
     // sanitizer build with strict checks.
@@ -287,3 +305,5 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
 
 #define VGA13_ALL_CPUS(Suite) \
   INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpus()), ::vga13::test::cpuName)
+#define VGA13_ALL_CPUS_AND_86(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpusAnd86()), ::vga13::test::cpuName)
