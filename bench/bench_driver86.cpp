@@ -41,6 +41,10 @@ void copyRectPage(Host& h) { h.copyRect(0, 0, 0, 0, 320, 200, 0, 2); }
 void putBlock40x200(Host& h) { h.putBlock(0, 0, 40, 200, {0, 0xA000}); }
 void putBlock3x4(Host& h) { h.putBlock(2, 10, 3, 4, {0, 0xA000}); }
 void copyBlock10x50(Host& h) { h.copyBlock(1, 1, 20, 100, 10, 50, 0, 2); }
+void lineXMajor(Host& h) { h.drawLine(10, 10, 109, 60, 4); }
+void lineHorizontal(Host& h) { h.drawLine(11, 10, 110, 10, 4); }
+void lineClipped(Host& h) { h.drawLine(-50, -50, 400, 300, 4); }
+void lineFar(Host& h) { h.drawLine(-32768, -19657, 32767, 19664, 4); }
 void setPalette(Host& h) { h.setPalette({0, 0xB000}, 0, 255); }
 void shadeTable(Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
 
@@ -63,6 +67,10 @@ VGA13_86_BENCH(CopyRectPage, copyRectPage);
 VGA13_86_BENCH(PutBlock40x200, putBlock40x200);
 VGA13_86_BENCH(PutBlock3x4, putBlock3x4);
 VGA13_86_BENCH(CopyBlock10x50, copyBlock10x50);
+VGA13_86_BENCH(DrawLine100Diagonal, lineXMajor);
+VGA13_86_BENCH(DrawLine100Horizontal, lineHorizontal);
+VGA13_86_BENCH(DrawLineClipped, lineClipped);
+VGA13_86_BENCH(DrawLineFar, lineFar);
 VGA13_86_BENCH(SetPalette, setPalette);
 VGA13_86_BENCH(BuildShadeTable, shadeTable);
 

@@ -25,7 +25,7 @@ constexpr uint16_t kMemoryParagraphs = layout::memoryParagraphs(kImageSize);  //
 // The file's own state, inside the range the shared layout leaves to each
 // build's per-call working values.
 constexpr uint16_t kCpuPath = layout::kScratch;     // byte: 0 the 8086 paths, 1 the 386 paths (set by Bind)
-constexpr uint16_t kWork86 = layout::kScratch + 2;  // 32 bytes of per-call working values
+constexpr uint16_t kWork86 = layout::kScratch + 2;  // 64 bytes of per-call working values
 // Code and the file's own constant tables, from the end of the shared tables.
 constexpr uint16_t kCodeStart = layout::kTablesEnd;
 
@@ -34,10 +34,11 @@ constexpr uint16_t kCodeStart = layout::kTablesEnd;
 // X(name): the entries the file implements so far. Every other entry slot
 // holds the offset of a far return that is never meant to be called; the
 // comparison harness calls only these.
-#define VGA13_86_ENTRIES(X)                                                                                      \
-  X(NoOp19)                                                                                                      \
-  X(NoOp20) X(NoOp24) X(NoOp25) X(NoOp29) X(NoOp30) X(NoOp32) X(NoOp33) X(NoOp34) X(NoOp35) X(NoOp42) X(NoOp50)  \
-      X(ZeroQuery) X(ClearPage) X(CopyPage) X(FillRect) X(CopyRect) X(PutPixel) X(GetPixel) X(SetPalette)        \
-          X(BuildShadeTable) X(PutBlock) X(PutBlockPage0) X(GetBlock) X(GetBlockPage0) X(CopyBlock) X(BlockSize) \
-              X(SetSpriteClip) X(SaveSpriteClipFull) X(RestoreSpriteClip) X(SetRemapPasses) X(SetShadowMode)     \
-                  X(SetRemapTable) X(SetSpriteColors)
+#define VGA13_86_ENTRIES(X)                                                                                        \
+  X(NoOp19)                                                                                                        \
+  X(NoOp20)                                                                                                        \
+  X(NoOp24) X(NoOp25) X(NoOp29) X(NoOp30) X(NoOp32) X(NoOp33) X(NoOp34) X(NoOp35) X(NoOp42) X(NoOp50) X(ZeroQuery) \
+      X(ClearPage) X(CopyPage) X(FillRect) X(CopyRect) X(PutPixel) X(GetPixel) X(SetPalette) X(BuildShadeTable)    \
+          X(PutBlock) X(PutBlockPage0) X(GetBlock) X(GetBlockPage0) X(CopyBlock) X(BlockSize) X(SetSpriteClip)     \
+              X(SaveSpriteClipFull) X(RestoreSpriteClip) X(SetRemapPasses) X(SetShadowMode) X(SetRemapTable)       \
+                  X(SetSpriteColors) X(SetLineClip) X(DrawLine)

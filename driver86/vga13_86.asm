@@ -85,6 +85,7 @@ GlyphMaskTable:
 %include "frame.asm"
 %include "raster.asm"
 %include "blocks.asm"
+%include "lines.asm"
 %include "sprites.asm"
 %include "palette.asm"
 

@@ -167,6 +167,8 @@ const std::vector<EntryArgs>& entryArgs() {
       {Slot::BuildShadeTable, {A::Off, A::Seg, A::Off, A::Seg, A::Index, A::Any}, 0},
       {Slot::CopyBlock, {A::Column, A::Row, A::Column, A::Row, A::Columns, A::Rows, A::Page, A::Page}, 6},
       {Slot::ClearPage, {}, 1},
+      {Slot::DrawLine, {A::X, A::Y, A::X, A::Y, A::Colour}, 12},
+      {Slot::SetLineClip, {A::X, A::Y, A::X, A::Y}, 2},
       {Slot::SetRemapPasses, {A::Any}, 2},
       {Slot::FillRect, {A::X, A::Y, A::X, A::Y, A::Colour}, 8},
       {Slot::GetPixel, {A::X, A::Y}, 6},
