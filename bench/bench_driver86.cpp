@@ -1,7 +1,7 @@
 // The 8086 driver file (driver86/) on the emulated CPU: instructions per
 // call on its 8086 paths and on its 386 paths (the 32-bit string moves Bind
-// picks on a 386), for the calls the 16-bit file's table lists
-// (bench_real16.cpp) and the cheap entries.
+// picks on a 386), beside the 16-bit build of the C++ driver (/today) doing
+// the same call.
 #include <benchmark/benchmark.h>
 
 #include "bench/instruction_count.h"
@@ -13,15 +13,17 @@ namespace {
 
 using vga13::Host;
 
-void Driver86(benchmark::State& s, bool wide, void (*call)(Host&)) {
+enum class File { Today, Paths8086, Paths386 };
+
+void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
-  o.driverFile = VGA13_DRIVER86;
+  if (file != File::Today) o.driverFile = VGA13_DRIVER86;
   Host host(o);
   host.setCurrentPage(0);
   // Bind found the emulated CPU a 386; the 8086 paths are chosen in the byte
   // where it noted that.
-  host.mem().wr8(host.driverSegment(), vga13::file86::kCpuPath, wide ? 1 : 0);
+  if (file == File::Paths8086) host.mem().wr8(host.driverSegment(), vga13::file86::kCpuPath, 0);
   for (unsigned i = 0; i < 768; ++i) host.mem().wr8(0xB000, uint16_t(i), uint8_t((i * 37) & 0x3F));
   vga13::bench::countInstructions(s, host, call);
 }
@@ -48,9 +50,10 @@ void lineFar(Host& h) { h.drawLine(-32768, -19657, 32767, 19664, 4); }
 void setPalette(Host& h) { h.setPalette({0, 0xB000}, 0, 255); }
 void shadeTable(Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
 
-#define VGA13_86_BENCH(name, call)                       \
-  BENCHMARK_CAPTURE(Driver86, name##_8086, false, call); \
-  BENCHMARK_CAPTURE(Driver86, name##_386, true, call)
+#define VGA13_86_BENCH(name, call)                                 \
+  BENCHMARK_CAPTURE(Driver86, name##_today, File::Today, call);    \
+  BENCHMARK_CAPTURE(Driver86, name##_8086, File::Paths8086, call); \
+  BENCHMARK_CAPTURE(Driver86, name##_386, File::Paths386, call)
 
 VGA13_86_BENCH(NoOp, noOp);
 VGA13_86_BENCH(ZeroQuery, zeroQuery);
