@@ -4,6 +4,7 @@
 // the same call.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_data.h"
 #include "bench/instruction_count.h"
 #include "driver86/file.h"
 #include "host/host.h"
@@ -27,6 +28,44 @@ void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
   for (unsigned i = 0; i < 768; ++i) host.mem().wr8(0xB000, uint16_t(i), uint8_t((i * 37) & 0x3F));
   vga13::bench::countInstructions(s, host, call);
 }
+
+// DrawSprite of the benchmarks' 32x32 sprite (618 opaque pixels), whole or
+// cut at the page's corner, in each colour effect.
+enum class Look { Plain, Remap, Shadow, Ripple };
+
+void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool corner) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  if (file != File::Today) o.driverFile = VGA13_DRIVER86;
+  Host h(o);
+  h.setCurrentPage(0);
+  if (file == File::Paths8086) h.mem().wr8(h.driverSegment(), vga13::file86::kCpuPath, 0);
+  const vga13::FarPointer sprite{0, 0xA000}, table{0, 0xA800};
+  h.mem().write(sprite.linear(), packed ? vga13::bench::packedSpriteRecord() : vga13::bench::runSpriteRecord());
+  h.mem().write(table.linear(), vga13::bench::remapTable());
+  h.setRemapTable(table);
+  h.setRemapPasses(look == Look::Remap || look == Look::Shadow ? 1 : 0);
+  h.setShadowMode(look == Look::Shadow || look == Look::Ripple ? 1 : 0);
+  h.setSpriteClip(0, 40, 0, 200);
+  const int16_t x = corner ? vga13::bench::kCornerX : vga13::bench::kWholeX;
+  const int16_t y = corner ? vga13::bench::kCornerY : vga13::bench::kWholeY;
+  vga13::bench::countInstructions(s, h, [&](Host& host) { host.drawSprite(0, sprite, x, y); });
+}
+
+#define VGA13_86_SPRITE(name, ...)                                           \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_today, File::Today, __VA_ARGS__); \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_8086, File::Paths8086, __VA_ARGS__)
+
+VGA13_86_SPRITE(Run, false, Look::Plain, false);
+VGA13_86_SPRITE(RunCorner, false, Look::Plain, true);
+VGA13_86_SPRITE(RunRemap, false, Look::Remap, false);
+VGA13_86_SPRITE(RunShadow, false, Look::Shadow, false);
+VGA13_86_SPRITE(RunRipple, false, Look::Ripple, false);
+VGA13_86_SPRITE(Packed, true, Look::Plain, false);
+VGA13_86_SPRITE(PackedCorner, true, Look::Plain, true);
+VGA13_86_SPRITE(PackedRemap, true, Look::Remap, false);
+VGA13_86_SPRITE(PackedShadow, true, Look::Shadow, false);
+VGA13_86_SPRITE(PackedRipple, true, Look::Ripple, false);
 
 void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
 void zeroQuery(Host& h) { h.zeroQuery(); }

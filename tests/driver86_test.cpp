@@ -24,6 +24,7 @@
 #include "machine/mz.h"
 #include "machine/unicorn_cpu.h"
 #include "tests/fixture.h"
+#include "tests/sprite_builder.h"
 
 namespace vga13::test {
 namespace {
@@ -147,7 +148,25 @@ TEST(Driver86File, BindsByTheSlotRule) {
 // --- The comparison harness ----------------------------------------------------
 
 // What a random argument word stands for.
-enum class Arg : uint8_t { X, Y, Width, Height, Column, Row, Columns, Rows, Page, Colour, Index, Any, Off, Seg };
+enum class Arg : uint8_t {
+  X,
+  Y,
+  Width,
+  Height,
+  Column,
+  Row,
+  Columns,
+  Rows,
+  Page,
+  Colour,
+  Index,
+  Passes,
+  Mode,
+  Any,
+  Off,     // a far pointer's offset (its segment follows as Seg)
+  Sprite,  // a sprite record's offset (its segment follows as Seg)
+  Seg,
+};
 
 struct EntryArgs {
   Slot slot;
@@ -169,11 +188,13 @@ const std::vector<EntryArgs>& entryArgs() {
       {Slot::ClearPage, {}, 1},
       {Slot::DrawLine, {A::X, A::Y, A::X, A::Y, A::Colour}, 12},
       {Slot::SetLineClip, {A::X, A::Y, A::X, A::Y}, 2},
-      {Slot::SetRemapPasses, {A::Any}, 2},
+      {Slot::SetRemapPasses, {A::Passes}, 2},
+      {Slot::DrawSprite, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 14},
+      {Slot::DrawPackedSpriteRecolored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 6},
       {Slot::FillRect, {A::X, A::Y, A::X, A::Y, A::Colour}, 8},
       {Slot::GetPixel, {A::X, A::Y}, 6},
       {Slot::GetBlock, {A::Column, A::Row, A::Columns, A::Rows, A::Off, A::Seg}, 6},
-      {Slot::SetShadowMode, {A::Any}, 2},
+      {Slot::SetShadowMode, {A::Mode}, 2},
       {Slot::PutPixel, {A::X, A::Y, A::Colour}, 6},
       {Slot::RestoreSpriteClip, {}, 2},
       {Slot::SaveSpriteClipFull, {}, 2},
@@ -234,6 +255,7 @@ class Twin {
       h->setCurrentPage(0);
     }
     in_ = garbageRegs(dut_->callRegs());
+    makeGallery();
   }
 
   Host& ref() { return *ref_; }
@@ -266,6 +288,7 @@ class Twin {
     static const std::vector<int> kRows = {-32768, -1, 0, 1, 100, 150, 198, 199, 200, 201, 32767};
     static const std::vector<int> kPages = {0, 1, 2, 3, 7, 8, 15, 16, 31, 32, 33, 0xFFFE, 0xFFFF};
     static const std::vector<int> kIndices = {0, 1, 254, 255, 256, 0xFFFF};
+    static constexpr uint16_t kPasses[] = {255, 0x100, 0x102, 7};
     auto in = [&](int lo, int hi) { return uint16_t(lo + int(rng_() % unsigned(hi - lo + 1))); };
     auto edgeOr = [&](const std::vector<int>& edges, int lo, int hi) {
       return rng_() % 2 ? uint16_t(edges[rng_() % edges.size()]) : in(lo, hi);
@@ -281,9 +304,12 @@ class Twin {
       case Arg::Rows: return edgeOr(kRows, -5, 210);
       case Arg::Page: return edgeOr(kPages, 0, 15);
       case Arg::Index: return edgeOr(kIndices, 0, 255);
+      case Arg::Passes: return rng_() % 8 ? in(0, 3) : uint16_t(kPasses[rng_() % std::size(kPasses)]);
+      case Arg::Mode: return rng_() % 2 ? 0 : uint16_t(rng_() % 2 ? 1 : rng_());
       case Arg::Colour:
       case Arg::Any: return uint16_t(rng_());
       case Arg::Off:
+      case Arg::Sprite:
       case Arg::Seg: break;
     }
     return 0;
@@ -307,7 +333,14 @@ class Twin {
     std::vector<uint16_t> words;
     for (Arg a : e.args) {
       if (a == Arg::Seg) continue;
-      if (a == Arg::Off) {
+      if (a == Arg::Sprite) {
+        // One of the gallery's records, now and then whatever the host data
+        // holds.
+        FarPointer p = rng_() % 16 ? gallery_[rng_() % gallery_.size()]
+                                   : FarPointer{uint16_t(rng_()), uint16_t(0xA000 + rng_() % 0x1000)};
+        words.push_back(p.off);
+        words.push_back(p.seg);
+      } else if (a == Arg::Off) {
         auto [off, seg] = drawPointer(e.nullPointers);
         words.push_back(off);
         words.push_back(seg);
@@ -398,9 +431,45 @@ class Twin {
     EXPECT_EQ(dut_->dac().state(), ref_->dac().state()) << "DAC";
   }
 
+  // Sprite records in the host data from D000:0000 on, the same on both:
+  // well-formed ones of both encodings, and ones the readers must survive
+  // (skip runs past a row's end, runs of no pixels up to the cap, a record
+  // across its segment's end, a type byte of 2).
+  void placeSprite(const Bytes& record, FarPointer at) {
+    for (Host* h : {ref_.get(), dut_.get()})
+      for (size_t i = 0; i < record.size(); ++i) h->mem().wr8(at.seg, uint16_t(at.off + i), record[i]);
+    gallery_.push_back(at);
+  }
+  void makeGallery() {
+    uint16_t seg = 0xD000;
+    auto next = [&](const Bytes& record) {
+      placeSprite(record, {0, seg});
+      seg = uint16_t(seg + (record.size() + 15) / 16 + 1);
+    };
+    for (int k = 0; k < 10; ++k) {
+      Pixels p(8 * int(1 + rng_() % 5), int(1 + rng_() % 40));
+      const unsigned clear = rng_() % 100;
+      for (uint8_t& c : p.c) c = rng_() % 100 < clear ? 0 : uint8_t(1 + rng_() % 255);
+      next(runRecord(p));
+      Nibbles n(int(1 + rng_() % 5), int(1 + rng_() % 40));
+      for (uint8_t& v : n.v) v = uint8_t(rng_() % 16);
+      for (uint8_t& t : n.table) t = rng_() % 4 ? uint8_t(rng_()) : 0;
+      n.type = k == 3 ? 2 : 1;
+      next(packedRecord(n));
+    }
+    next(runRecord(3, 1, {5, 0, 20, 6, 7, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 0, 255}));
+    next(Bytes(36000, 0));  // runs of no pixels only: the cap stops it
+    next(runRecord(2, 40, {0, 255, 0, 65, 1, 0, 255, 0, 64}));
+    Pixels wide(320, 3);
+    for (uint8_t& c : wide.c) c = uint8_t(rng_() % 3 ? 0 : 1 + rng_() % 200);
+    const Bytes wrapped = runRecord(wide);
+    placeSprite(wrapped, {uint16_t(0x10000 - wrapped.size() / 2), uint16_t(seg + 0x1000)});
+  }
+
   std::mt19937 rng_;
   std::unique_ptr<Host> ref_, dut_;
   Regs in_;
+  std::vector<FarPointer> gallery_;
 };
 
 class Driver86Compare : public ::testing::TestWithParam<bool> {};
