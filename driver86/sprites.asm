@@ -148,6 +148,7 @@ sp_type         equ WORK86 + 15             ; byte
 sp_put          equ WORK86 + 16             ; word: the pixel store's routine
 sp_empty        equ WORK86 + 18             ; word: skip runs of no pixels met so far
 sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores
+sp_rowbytes     equ WORK86 + 22             ; word: bytes a PackedSprite row
 sp_colors       equ WORK86 + 24             ; 16 bytes: the colour table a PackedSprite is drawn through
 
 ; Skip runs of no pixels make no progress; a record with this many in one
@@ -472,28 +473,29 @@ run_rows:
         ret
 
 ; The visible rows of a PackedSprite (DS:SI its record, ES the page)
-; through the colour table at sp_colors.
+; through the colour table at sp_colors: a lone low nibble first when the
+; first visible column is odd, then whole bytes (plain: a word store where
+; both pixels are opaque), then a lone high nibble.
 packed_rows:
         mov al, [cs:sp_units]
         xor ah, ah
         add ax, ax
         add ax, ax                          ; bytes a row
-        push ax
+        mov [cs:sp_rowbytes], ax
         mul word [cs:sp_cut]
         add si, ax
         add si, 20
         mov ax, [cs:sp_left]
         shr ax, 1
         add si, ax                          ; the first visible pixel's byte
-        pop dx                              ; bytes a row
         mov bp, [cs:sp_dest]
         xor bx, bx
 .row:
         push si
         mov di, bp
-        mov cx, [cs:sp_visible]
+        mov dx, [cs:sp_visible]
         test byte [cs:sp_left], 1
-        jz .pairs
+        jz .bytes
         lodsb                               ; the byte's second pixel alone
         and al, 15
         mov bl, al
@@ -503,34 +505,70 @@ packed_rows:
         call [cs:sp_put]
 .first_done:
         inc di
-        dec cx
-.pairs:
-        cmp cx, 2
-        jb .last
+        dec dx
+.bytes:
+        mov cx, dx
+        shr cx, 1                           ; whole bytes
+        jz .last
+        cmp byte [cs:sp_plain], 0
+        je .stored_pair
+.plain_pair:
         lodsb
-        mov ah, al
         mov bl, al
         mov bl, [cs:NibbleSwapTable + bx]
         and bl, 15
-        mov al, [cs:sp_colors + bx]
-        test al, al
-        jz .high_done
-        call [cs:sp_put]
-.high_done:
-        inc di
-        mov bl, ah
+        mov ah, [cs:sp_colors + bx]         ; the left pixel
+        mov bl, al
         and bl, 15
-        mov al, [cs:sp_colors + bx]
+        mov al, [cs:sp_colors + bx]         ; the right one
+        test ah, ah
+        jz .left_clear
         test al, al
-        jz .low_done
-        call [cs:sp_put]
-.low_done:
+        jz .left_only
+        xchg al, ah
+        stosw
+        loop .plain_pair
+        jmp short .last
+.left_only:
+        mov [es:di], ah
         inc di
-        dec cx
-        dec cx
-        jmp short .pairs
+        inc di
+        loop .plain_pair
+        jmp short .last
+.left_clear:
+        test al, al
+        jz .both_clear
+        mov [es:di + 1], al
+.both_clear:
+        inc di
+        inc di
+        loop .plain_pair
+        jmp short .last
+.stored_pair:
+        lodsb
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]         ; the left pixel
+        mov bl, al
+        and bl, 15
+        mov al, [cs:sp_colors + bx]         ; the right one
+        test ah, ah
+        jz .left_done
+        xchg al, ah
+        call [cs:sp_put]                    ; keeps AH
+        mov al, ah
+.left_done:
+        inc di
+        test al, al
+        jz .right_done
+        call [cs:sp_put]
+.right_done:
+        inc di
+        loop .stored_pair
 .last:
-        jcxz .row_done                      ; the byte's first pixel alone
+        test dl, 1
+        jz .row_done                        ; the byte's first pixel alone
         lodsb
         mov bl, al
         mov bl, [cs:NibbleSwapTable + bx]
@@ -541,7 +579,7 @@ packed_rows:
         call [cs:sp_put]
 .row_done:
         pop si
-        add si, dx
+        add si, [cs:sp_rowbytes]
         add bp, 320
         dec word [cs:sp_rows]
         jnz .row
