@@ -33,7 +33,7 @@ void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
 // cut at the page's corner, in each colour effect.
 enum class Look { Plain, Remap, Shadow, Ripple };
 
-void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool corner) {
+void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool corner, bool mirrored = false) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
   if (file != File::Today) o.driverFile = VGA13_DRIVER86;
@@ -49,7 +49,10 @@ void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool
   h.setSpriteClip(0, 40, 0, 200);
   const int16_t x = corner ? vga13::bench::kCornerX : vga13::bench::kWholeX;
   const int16_t y = corner ? vga13::bench::kCornerY : vga13::bench::kWholeY;
-  vga13::bench::countInstructions(s, h, [&](Host& host) { host.drawSprite(0, sprite, x, y); });
+  vga13::bench::countInstructions(s, h, [&](Host& host) {
+    if (mirrored) host.drawSpriteMirrored(0, sprite, x, y);
+    else host.drawSprite(0, sprite, x, y);
+  });
 }
 
 #define VGA13_86_SPRITE(name, ...)                                           \
@@ -66,6 +69,8 @@ VGA13_86_SPRITE(PackedCorner, true, Look::Plain, true);
 VGA13_86_SPRITE(PackedRemap, true, Look::Remap, false);
 VGA13_86_SPRITE(PackedShadow, true, Look::Shadow, false);
 VGA13_86_SPRITE(PackedRipple, true, Look::Ripple, false);
+VGA13_86_SPRITE(MirroredRun, false, Look::Plain, false, true);
+VGA13_86_SPRITE(MirroredPacked, true, Look::Plain, false, true);
 
 void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
 void zeroQuery(Host& h) { h.zeroQuery(); }

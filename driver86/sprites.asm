@@ -149,6 +149,10 @@ sp_put          equ WORK86 + 16             ; word: the pixel store's routine
 sp_empty        equ WORK86 + 18             ; word: skip runs of no pixels met so far
 sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores
 sp_rowbytes     equ WORK86 + 22             ; word: bytes a PackedSprite row
+sp_mirror       equ WORK86 + 40             ; byte: 1 when drawn turned left to right
+sp_step         equ WORK86 + 42             ; word: +1, or -1 for a mirrored RunSprite row
+sp_lead         equ WORK86 + 44             ; word: the cut met first in a RunSprite row's codes
+sp_trail        equ WORK86 + 46             ; word: the cut met last
 sp_colors       equ WORK86 + 24             ; 16 bytes: the colour table a PackedSprite is drawn through
 
 ; Skip runs of no pixels make no progress; a record with this many in one
@@ -334,6 +338,12 @@ choose_store:
         jnz .chosen
         mov word [cs:sp_put], put_ripple
 .chosen:
+        mov word [cs:sp_step], 1
+        cmp byte [cs:sp_mirror], 0
+        je .forwards
+        mov ah, 0                           ; a mirrored row stores through the routine
+        mov word [cs:sp_step], -1
+.forwards:
         mov [cs:sp_plain], ah
         ret
 
@@ -375,8 +385,8 @@ run_skip:
         ret
 
 ; Draws the next CX pixels of the codes at DS:SI to page offset DI on,
-; rightwards; DX = how far the last skip run reached beyond them. Changes
-; AX, CX, DI.
+; rightwards (leftwards when mirrored); DX = how far the last skip run
+; reached beyond them. Changes AX, CX, DI.
 run_draw:
         xor dx, dx
 .code:
@@ -397,7 +407,7 @@ run_draw:
 .effect:
         lodsb
         call [cs:sp_put]
-        inc di
+        add di, [cs:sp_step]
         dec cx
         jz .done
         cmp byte [si], 0
@@ -413,7 +423,13 @@ run_draw:
 .counted:
         cmp ax, cx
         jae .beyond
+        cmp byte [cs:sp_mirror], 0
+        jne .leftwards
         add di, ax
+        sub cx, ax
+        jmp short .code
+.leftwards:
+        sub di, ax
         sub cx, ax
         jmp short .code
 .beyond:
@@ -423,9 +439,9 @@ run_draw:
         ret
 
 ; The visible rows of a RunSprite (DS:SI its record, ES the page). The
-; codes of a row start at its left edge: the left cut is passed over, the
-; visible pixels drawn, the right cut (less what a skip run already
-; passed) passed over to reach the next row.
+; codes of a row start at its left edge (mirrored: at the page's right): the
+; cut met first is passed over, the visible pixels drawn, the other cut
+; (less what a skip run already passed) passed over to reach the next row.
 run_rows:
         add si, 4
         mov word [cs:sp_empty], 0
@@ -438,17 +454,21 @@ run_rows:
         dec bp
         jmp short .cut_row
 .cut_done:
-        mov bp, [cs:sp_dest]                ; the row start
+        mov bp, [cs:sp_dest]                ; the row start: mirrored, its rightmost visible pixel
+        cmp byte [cs:sp_mirror], 0
+        je .row
+        add bp, [cs:sp_visible]
+        dec bp
 .row:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
         jae .done
         mov di, bp
-        mov bx, [cs:sp_right]               ; what is left to pass at the right
+        mov bx, [cs:sp_trail]               ; what is left to pass after the visible part
         mov cx, [cs:sp_visible]             ; pixels to show
-        cmp word [cs:sp_left], 0
+        cmp word [cs:sp_lead], 0
         je .show
         push cx
-        mov cx, [cs:sp_left]
+        mov cx, [cs:sp_lead]
         call run_skip
         pop cx
         cmp dx, cx
@@ -456,8 +476,13 @@ run_rows:
         sub dx, cx                          ; no pixel of the row shows
         jmp short .right_cut
 .partly:
-        add di, dx
         sub cx, dx
+        cmp byte [cs:sp_mirror], 0
+        jne .from_right
+        add di, dx
+        jmp short .show
+.from_right:
+        sub di, dx
 .show:
         call run_draw
 .right_cut:                                 ; DX passed beyond what is shown
@@ -585,7 +610,95 @@ packed_rows:
         jnz .row
         ret
 
-; DrawSprite(page, sprite far, x, y).
+; The visible rows of a PackedSprite turned left to right: each row from
+; the byte of the leftmost visible page pixel (sprite column W - 1 - S)
+; backwards, the low nibble of a byte first; a lone high nibble first when
+; that column is even, a lone low nibble last when needed.
+packed_rows_mirrored:
+        mov al, [cs:sp_units]
+        xor ah, ah
+        add ax, ax
+        add ax, ax                          ; bytes a row
+        mov [cs:sp_rowbytes], ax
+        mul word [cs:sp_cut]
+        add si, ax
+        add si, 20
+        mov ax, [cs:sp_width]
+        dec ax
+        sub ax, [cs:sp_left]                ; the leftmost visible pixel's column
+        mov [cs:sp_lead], ax
+        shr ax, 1
+        add si, ax
+        mov bp, [cs:sp_dest]
+        xor bx, bx
+.row:
+        push si
+        mov di, bp
+        mov dx, [cs:sp_visible]
+        test byte [cs:sp_lead], 1
+        jnz .bytes
+        mov bl, [si]                        ; the byte's first pixel alone
+        dec si
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+        test al, al
+        jz .first_done
+        call [cs:sp_put]
+.first_done:
+        inc di
+        dec dx
+.bytes:
+        mov cx, dx
+        shr cx, 1
+        jz .last
+.pair:
+        mov al, [si]
+        dec si
+        mov bl, al
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]         ; the left pixel: the byte's low nibble
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]         ; the right one: its high nibble
+        test ah, ah
+        jz .left_done
+        xchg al, ah
+        call [cs:sp_put]                    ; keeps AH
+        mov al, ah
+.left_done:
+        inc di
+        test al, al
+        jz .right_done
+        call [cs:sp_put]
+.right_done:
+        inc di
+        loop .pair
+.last:
+        test dl, 1
+        jz .row_done                        ; the byte's second pixel alone
+        mov bl, [si]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+        test al, al
+        jz .row_done
+        call [cs:sp_put]
+.row_done:
+        pop si
+        add si, [cs:sp_rowbytes]
+        add bp, 320
+        dec word [cs:sp_rows]
+        jnz .row
+        ret
+
+; Sets what mirroring changes: AL 1 for a mirrored drawing.
+%macro mirroring 1
+        mov byte [cs:sp_mirror], %1
+%endmacro
+
+; DrawSprite(page, sprite far, x, y), DrawSpriteMirrored the same turned
+; left to right within the same rectangle.
 DrawSprite:
         push bp
         mov bp, sp
@@ -597,9 +710,33 @@ DrawSprite:
         push di
         push ds
         push es
+        mirroring 0
+        jmp short draw_sprite
+DrawSpriteMirrored:
+        push bp
+        mov bp, sp
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mirroring 1
+draw_sprite:
         call sprite_clip
         jc .done
         call choose_store
+        ; The RunSprite cuts in the order the codes meet them.
+        mov ax, [cs:sp_left]
+        mov bx, [cs:sp_right]
+        cmp byte [cs:sp_mirror], 0
+        je .order
+        xchg ax, bx
+.order:
+        mov [cs:sp_lead], ax
+        mov [cs:sp_trail], bx
         cmp byte [cs:sp_type], 0
         jne .packed
         call run_rows
@@ -616,7 +753,7 @@ DrawSprite:
         inc di
         loop .color
         pop si
-        call packed_rows
+        call packed_drawer
 .done:
         pop es
         pop ds
@@ -629,9 +766,18 @@ DrawSprite:
         pop bp
         retf
 
+; The PackedSprite rows, mirrored or not.
+packed_drawer:
+        cmp byte [cs:sp_mirror], 0
+        jne .mirrored
+        jmp packed_rows
+.mirrored:
+        jmp packed_rows_mirrored
+
 ; DrawPackedSpriteRecolored(page, sprite far, x, y): a PackedSprite through
 ; the SpriteColorTable; RipplePhase = x first, whatever is drawn; a
-; RunSprite draws nothing.
+; RunSprite draws nothing. DrawPackedSpriteRecoloredMirrored the same
+; turned left to right.
 DrawPackedSpriteRecolored:
         push bp
         mov bp, sp
@@ -643,6 +789,21 @@ DrawPackedSpriteRecolored:
         push di
         push ds
         push es
+        mirroring 0
+        jmp short draw_recolored
+DrawPackedSpriteRecoloredMirrored:
+        push bp
+        mov bp, sp
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mirroring 1
+draw_recolored:
         mov ax, arg(3)
         mov [cs:RIPPLE_PHASE], ax
         lds si, arg(1)
@@ -651,15 +812,13 @@ DrawPackedSpriteRecolored:
         call sprite_clip
         jc .done
         call choose_store
-        mov ax, [cs:IMAGE_SIZE + SPRITE_COLOR_TABLE_REL]
-        mov [cs:sp_colors], ax
-%assign c 2
-%rep 7
+%assign c 0
+%rep 8
         mov ax, [cs:IMAGE_SIZE + SPRITE_COLOR_TABLE_REL + c]
         mov [cs:sp_colors + c], ax
 %assign c c + 2
 %endrep
-        call packed_rows
+        call packed_drawer
 .done:
         pop es
         pop ds

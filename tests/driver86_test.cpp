@@ -191,6 +191,8 @@ const std::vector<EntryArgs>& entryArgs() {
       {Slot::SetRemapPasses, {A::Passes}, 2},
       {Slot::DrawSprite, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 14},
       {Slot::DrawPackedSpriteRecolored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 6},
+      {Slot::DrawSpriteMirrored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 12},
+      {Slot::DrawPackedSpriteRecoloredMirrored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 6},
       {Slot::FillRect, {A::X, A::Y, A::X, A::Y, A::Colour}, 8},
       {Slot::GetPixel, {A::X, A::Y}, 6},
       {Slot::GetBlock, {A::Column, A::Row, A::Columns, A::Rows, A::Off, A::Seg}, 6},
