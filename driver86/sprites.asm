@@ -728,6 +728,8 @@ draw_sprite:
         call sprite_clip
         jc .done
         call choose_store
+        cmp byte [cs:sp_type], 0
+        jne .packed
         ; The RunSprite cuts in the order the codes meet them.
         mov ax, [cs:sp_left]
         mov bx, [cs:sp_right]
@@ -737,8 +739,6 @@ draw_sprite:
 .order:
         mov [cs:sp_lead], ax
         mov [cs:sp_trail], bx
-        cmp byte [cs:sp_type], 0
-        jne .packed
         call run_rows
         jmp short .done
 .packed:

@@ -88,5 +88,6 @@ GlyphMaskTable:
 %include "lines.asm"
 %include "sprites.asm"
 %include "palette.asm"
+%include "text.asm"
 
         at_offset IMAGE_SIZE

@@ -165,6 +165,7 @@ enum class Arg : uint8_t {
   Any,
   Off,     // a far pointer's offset (its segment follows as Seg)
   Sprite,  // a sprite record's offset (its segment follows as Seg)
+  Text,    // a string's offset (its segment follows as Seg)
   Seg,
 };
 
@@ -192,6 +193,7 @@ const std::vector<EntryArgs>& entryArgs() {
       {Slot::DrawSprite, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 14},
       {Slot::DrawPackedSpriteRecolored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 6},
       {Slot::DrawSpriteMirrored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 12},
+      {Slot::DrawText, {A::Text, A::Seg, A::X, A::Y, A::Colour, A::Colour}, 5},
       {Slot::DrawPackedSpriteRecoloredMirrored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 6},
       {Slot::FillRect, {A::X, A::Y, A::X, A::Y, A::Colour}, 8},
       {Slot::GetPixel, {A::X, A::Y}, 6},
@@ -258,6 +260,9 @@ class Twin {
     }
     in_ = garbageRegs(dut_->callRegs());
     makeGallery();
+    makeFonts();
+    const FarPointer font = fonts_[0];
+    for (Host* h : {ref_.get(), dut_.get()}) h->setFont(font);
   }
 
   Host& ref() { return *ref_; }
@@ -275,9 +280,11 @@ class Twin {
       default: seg = n < map::kPagesMapped ? uint16_t(map::kFirstPageSegment + 0x1000 * n) : 0; break;
     }
     const uint16_t current = rng_() % 4 ? uint16_t(rng_() % 16) : uint16_t(rng_());
+    const FarPointer font = fonts_[rng_() % fonts_.size()];
     for (Host* h : {ref_.get(), dut_.get()}) {
       h->setPage(n, seg);
       h->setCurrentPage(current);
+      h->setFont(font);
     }
   }
 
@@ -312,6 +319,7 @@ class Twin {
       case Arg::Any: return uint16_t(rng_());
       case Arg::Off:
       case Arg::Sprite:
+      case Arg::Text:
       case Arg::Seg: break;
     }
     return 0;
@@ -340,6 +348,11 @@ class Twin {
         // holds.
         FarPointer p = rng_() % 16 ? gallery_[rng_() % gallery_.size()]
                                    : FarPointer{uint16_t(rng_()), uint16_t(0xA000 + rng_() % 0x1000)};
+        words.push_back(p.off);
+        words.push_back(p.seg);
+      } else if (a == Arg::Text) {
+        FarPointer p = rng_() % 8 ? strings_[rng_() % strings_.size()]
+                                  : FarPointer{uint16_t(rng_()), uint16_t(0xA000 + rng_() % 0x1000)};
         words.push_back(p.off);
         words.push_back(p.seg);
       } else if (a == Arg::Off) {
@@ -468,10 +481,53 @@ class Twin {
     placeSprite(wrapped, {uint16_t(0x10000 - wrapped.size() / 2), uint16_t(seg + 0x1000)});
   }
 
+  // Fonts from C000:0000 on (widths and heights at and beyond the drawn
+  // ones, one across its segment's end) and strings (line breaks, codes
+  // above 127, one without a terminator in a segment of its own).
+  void place(const Bytes& bytes, FarPointer at) {
+    for (Host* h : {ref_.get(), dut_.get()})
+      for (size_t i = 0; i < bytes.size(); ++i) h->mem().wr8(at.seg, uint16_t(at.off + i), bytes[i]);
+  }
+  void makeFonts() {
+    const struct {
+      uint8_t width, height;
+      uint16_t off;
+    } shapes[] = {{8, 8, 0}, {8, 16, 0}, {5, 7, 0},  {12, 10, 0}, {24, 16, 0}, {9, 1, 0xFF80},
+                  {1, 3, 0}, {0, 8, 0},  {25, 8, 0}, {8, 0, 0},   {17, 40, 0}};
+    uint16_t seg = 0xC000;
+    for (const auto& f : shapes) {
+      const unsigned glyph = unsigned((f.width + 7) / 8) * f.height;
+      Bytes font(0x104 + 128 * glyph);
+      for (unsigned k = 0; k < 128; ++k) {
+        const uint16_t at = uint16_t(0x104 + k * glyph);
+        font[2 + 2 * k] = uint8_t(at);
+        font[3 + 2 * k] = uint8_t(at >> 8);
+      }
+      font[0x102] = f.height;
+      font[0x103] = f.width;
+      for (size_t i = 0x104; i < font.size(); ++i) font[i] = uint8_t(rng_() % 3 ? rng_() : 0);
+      place(font, {f.off, seg});
+      fonts_.push_back({f.off, seg});
+      seg = uint16_t(seg + (font.size() + 15) / 16 + 0x20);
+    }
+    for (int k = 0; k < 6; ++k) {
+      Bytes text(1 + rng_() % 60);
+      for (uint8_t& b : text) b = rng_() % 8 ? uint8_t(32 + rng_() % 224) : 13;
+      text.back() = 0;
+      place(text, {0, seg});
+      strings_.push_back({0, seg});
+      seg = uint16_t(seg + 8);
+    }
+    Bytes endless(0x10000, 'A');
+    for (size_t i = 0; i < endless.size(); i += 37) endless[i] = 13;
+    place(endless, {0, 0xB000});
+    strings_.push_back({0x1234, 0xB000});
+  }
+
   std::mt19937 rng_;
   std::unique_ptr<Host> ref_, dut_;
   Regs in_;
-  std::vector<FarPointer> gallery_;
+  std::vector<FarPointer> gallery_, fonts_, strings_;
 };
 
 class Driver86Compare : public ::testing::TestWithParam<bool> {};
