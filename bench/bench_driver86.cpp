@@ -72,6 +72,33 @@ VGA13_86_SPRITE(PackedRipple, true, Look::Ripple, false);
 VGA13_86_SPRITE(MirroredRun, false, Look::Plain, false, true);
 VGA13_86_SPRITE(MirroredPacked, true, Look::Plain, false, true);
 
+// DrawText of the benchmarks' 40-character line in an 8x8 font, transparent.
+void Driver86Text(benchmark::State& s, File file) {
+  vga13::HostOptions o;
+  o.cpu = vga13::CpuKind::Real16;
+  if (file != File::Today) o.driverFile = VGA13_DRIVER86;
+  Host h(o);
+  if (file == File::Paths8086) h.mem().wr8(h.driverSegment(), vga13::file86::kCpuPath, 0);
+  constexpr uint16_t kFont = 0xA000, kText = 0xB000;
+  const auto glyphs = vga13::bench::fontGlyphs(8);
+  for (unsigned k = 0; k < 128; ++k) {
+    const uint16_t rel = uint16_t(0x104 + k * 8);
+    h.mem().wr16(kFont, uint16_t(2 + 2 * k), rel);
+    for (unsigned r = 0; r < 8; ++r) h.mem().wr8(kFont, uint16_t(rel + r), glyphs[k * 8 + r]);
+  }
+  h.mem().wr8(kFont, 0x102, 8);
+  h.mem().wr8(kFont, 0x103, 8);
+  h.setFont({0, kFont});
+  const auto& line = vga13::bench::kTextLine;
+  for (size_t i = 0; i <= line.size(); ++i) h.mem().wr8(kText, uint16_t(i), i < line.size() ? uint8_t(line[i]) : 0);
+  h.setCurrentPage(0);
+  vga13::bench::countInstructions(s, h, [](Host& host) {
+    host.drawText({0, kText}, vga13::bench::kTextX, vga13::bench::kTextY, vga13::bench::kTextColour, 0);
+  });
+}
+BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_today, File::Today);
+BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_8086, File::Paths8086);
+
 void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
 void zeroQuery(Host& h) { h.zeroQuery(); }
 void setSpriteClip(Host& h) { h.setSpriteClip(0, 40, 0, 200); }
