@@ -34,16 +34,16 @@ constexpr uint16_t kCodeStart = layout::kTablesEnd;
 // X(name): the entries the file implements so far. Every other entry slot
 // holds the offset of a far return that is never meant to be called; the
 // comparison harness calls only these.
-#define VGA13_86_ENTRIES(X)                                                                                         \
-  X(NoOp19)                                                                                                         \
-  X(NoOp20)                                                                                                         \
-  X(NoOp24)                                                                                                         \
-  X(NoOp25)                                                                                                         \
-  X(NoOp29)                                                                                                         \
-  X(NoOp30)                                                                                                         \
-  X(NoOp32) X(NoOp33) X(NoOp34) X(NoOp35) X(NoOp42) X(NoOp50) X(ZeroQuery) X(ClearPage) X(CopyPage) X(FillRect)     \
-      X(CopyRect) X(PutPixel) X(GetPixel) X(SetPalette) X(BuildShadeTable) X(PutBlock) X(PutBlockPage0) X(GetBlock) \
-          X(GetBlockPage0) X(CopyBlock) X(BlockSize) X(SetSpriteClip) X(SaveSpriteClipFull) X(RestoreSpriteClip)    \
-              X(SetRemapPasses) X(SetShadowMode) X(SetRemapTable) X(SetSpriteColors) X(SetLineClip) X(DrawLine)     \
-                  X(DrawSprite) X(DrawPackedSpriteRecolored) X(DrawSpriteMirrored)                                  \
-                      X(DrawPackedSpriteRecoloredMirrored) X(DrawText)
+// clang-format off
+#define VGA13_86_ENTRIES(X) \
+  X(NoOp19) X(NoOp20) X(NoOp24) X(NoOp25) X(NoOp29) X(NoOp30) \
+  X(NoOp32) X(NoOp33) X(NoOp34) X(NoOp35) X(NoOp42) X(NoOp50) X(ZeroQuery) \
+  X(ClearPage) X(CopyPage) X(FillRect) X(CopyRect) X(PutPixel) X(GetPixel) \
+  X(PutBlock) X(PutBlockPage0) X(GetBlock) X(GetBlockPage0) X(CopyBlock) X(BlockSize) \
+  X(SetLineClip) X(DrawLine) \
+  X(SetSpriteClip) X(SaveSpriteClipFull) X(RestoreSpriteClip) X(SetRemapPasses) X(SetShadowMode) \
+  X(SetRemapTable) X(SetSpriteColors) \
+  X(DrawSprite) X(DrawPackedSpriteRecolored) X(DrawSpriteMirrored) X(DrawPackedSpriteRecoloredMirrored) \
+  X(SetPalette) X(BuildShadeTable) \
+  X(DrawText)
+// clang-format on
