@@ -116,11 +116,10 @@ DrawText:
         les bx, [es:bx]                     ; the current font
         mov [cs:tx_font], bx
         mov [cs:tx_font + 2], es
-        mov cx, [es:bx + 102h]              ; height, width
         xor dx, dx
-        mov dl, cl
+        mov dl, [es:bx + 102h]              ; height
         mov [cs:tx_height], dx
-        mov dl, ch
+        mov dl, [es:bx + 103h]              ; width (bytes apart: the font may pass its segment's end here)
         mov [cs:tx_width], dx
         mov si, arg(2)                      ; x
         test si, si

@@ -492,8 +492,8 @@ class Twin {
     const struct {
       uint8_t width, height;
       uint16_t off;
-    } shapes[] = {{8, 8, 0}, {8, 16, 0}, {5, 7, 0},  {12, 10, 0}, {24, 16, 0}, {9, 1, 0xFF80},
-                  {1, 3, 0}, {0, 8, 0},  {25, 8, 0}, {8, 0, 0},   {17, 40, 0}};
+    } shapes[] = {{8, 8, 0},      {8, 16, 0}, {5, 7, 0}, {12, 10, 0}, {24, 16, 0}, {9, 1, 0xFF80},
+                  {6, 9, 0xFEFD}, {1, 3, 0},  {0, 8, 0}, {25, 8, 0},  {8, 0, 0},   {17, 40, 0}};
     uint16_t seg = 0xC000;
     for (const auto& f : shapes) {
       const unsigned glyph = unsigned((f.width + 7) / 8) * f.height;
