@@ -45,5 +45,6 @@ constexpr uint16_t kCodeStart = layout::kTablesEnd;
   X(SetRemapTable) X(SetSpriteColors) \
   X(DrawSprite) X(DrawPackedSpriteRecolored) X(DrawSpriteMirrored) X(DrawPackedSpriteRecoloredMirrored) \
   X(SetPalette) X(BuildShadeTable) \
-  X(DrawText)
+  X(DrawText) \
+  X(GrabPackedSprite) X(GrabRunSprite)
 // clang-format on

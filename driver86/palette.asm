@@ -62,29 +62,29 @@ bst_k           equ WORK86 + 17             ; byte: the factor halved
 ; One candidate j at DS:SI (moved past it): its distance from the target
 ; (DL, DH, AH) in DI, summed a channel at a time, dropped as soon as the sum
 ; passes the best distance BP; taken on a distance no greater unless it is
-; colour i (SI then equals bst_exclude). BH holds the squares' page.
+; colour i (SI then equals bst_exclude). BH is 0.
 %macro bst_candidate 0
         lodsb
         sub al, dl
         mov bl, al
-        mov cl, [cs:bx]
-        mov ch, [cs:bx + 256]
+        mov cl, [cs:SquaresLow + bx]
+        mov ch, [cs:SquaresHigh + bx]
         cmp cx, bp
         ja %%pass2                          ; red alone is too far
         mov di, cx
         lodsb
         sub al, dh
         mov bl, al
-        mov cl, [cs:bx]
-        mov ch, [cs:bx + 256]
+        mov cl, [cs:SquaresLow + bx]
+        mov ch, [cs:SquaresHigh + bx]
         add di, cx
         cmp di, bp
         ja %%pass1
         lodsb
         sub al, ah
         mov bl, al
-        mov cl, [cs:bx]
-        mov ch, [cs:bx + 256]
+        mov cl, [cs:SquaresLow + bx]
+        mov ch, [cs:SquaresHigh + bx]
         add di, cx
         cmp di, bp
         ja %%next
@@ -148,7 +148,7 @@ BuildShadeTable:
         add si, 3
         mov [cs:bst_colour], si
         mov word [cs:bst_index], 1
-        mov bh, (SquaresLow - image) >> 8
+        xor bh, bh
 .colour:
         ; The target colour: DL red, DH green, AH blue.
         mov si, [cs:bst_colour]
@@ -178,7 +178,7 @@ BuildShadeTable:
         mov si, [cs:bst_base]
         add si, 3
 .candidate:
-%rep 5                                      ; 255 candidates: 51 rounds of 5
+%rep 3                                      ; 255 candidates: 85 rounds of 3
         bst_candidate
 %endrep
         cmp si, [cs:bst_end]
@@ -223,7 +223,6 @@ LoadSegmentFixup equ $ + 1                  ; the load segment, by the file's la
 
 ; Squares of signed bytes: SquaresLow[b] and SquaresHigh[b] are the low and
 ; high bytes of (b as a signed byte) squared.
-        align 256, db 0
 SquaresLow:
 %assign b 0
 %rep 256

@@ -89,5 +89,6 @@ GlyphMaskTable:
 %include "sprites.asm"
 %include "palette.asm"
 %include "text.asm"
+%include "capture.asm"
 
         at_offset IMAGE_SIZE
