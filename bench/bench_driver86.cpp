@@ -118,6 +118,8 @@ void lineXMajor(Host& h) { h.drawLine(10, 10, 109, 60, 4); }
 void lineHorizontal(Host& h) { h.drawLine(11, 10, 110, 10, 4); }
 void lineClipped(Host& h) { h.drawLine(-50, -50, 400, 300, 4); }
 void lineFar(Host& h) { h.drawLine(-32768, -19657, 32767, 19664, 4); }
+void grabRun(Host& h) { h.grabRunSprite(2, 10, 4, 32); }
+void grabPacked(Host& h) { h.grabPackedSprite(2, 10, 4, 32); }
 void setPalette(Host& h) { h.setPalette({0, 0xB000}, 0, 255); }
 void shadeTable(Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
 
@@ -145,6 +147,8 @@ VGA13_86_BENCH(DrawLine100Diagonal, lineXMajor);
 VGA13_86_BENCH(DrawLine100Horizontal, lineHorizontal);
 VGA13_86_BENCH(DrawLineClipped, lineClipped);
 VGA13_86_BENCH(DrawLineFar, lineFar);
+VGA13_86_BENCH(GrabRunSprite32x32, grabRun);
+VGA13_86_BENCH(GrabPackedSprite32x32, grabPacked);
 VGA13_86_BENCH(SetPalette, setPalette);
 VGA13_86_BENCH(BuildShadeTable, shadeTable);
 
