@@ -23,9 +23,13 @@ constexpr uint16_t kMaxExtraParagraphs = 0xFFFF;
 constexpr uint16_t kMemoryParagraphs = layout::memoryParagraphs(kImageSize);  // EntryQuery's BX
 
 // The file's own state, inside the range the shared layout leaves to each
-// build's per-call working values.
-constexpr uint16_t kCpuPath = layout::kScratch;     // byte: 0 the 8086 paths, 1 the 386 paths (set by Bind)
-constexpr uint16_t kWork86 = layout::kScratch + 2;  // 64 bytes of per-call working values
+// build's per-call working values: 64 bytes of them (the mirrored drawers'
+// among them) where the layout puts the MirroredDrawState, then the CPU
+// byte; the frame's code follows, up to the constant tables.
+constexpr uint16_t kWork86 = layout::kMirroredDrawState;
+constexpr uint16_t kWork86Size = 64;
+constexpr uint16_t kCpuPath = layout::kScratch;  // byte: 0 the 8086 paths, 1 the 386 paths (set by Bind)
+static_assert(kWork86 + kWork86Size <= kCpuPath);
 // Code and the file's own constant tables, from the end of the shared tables.
 constexpr uint16_t kCodeStart = layout::kTablesEnd;
 

@@ -62,6 +62,9 @@ image:
         at_offset CPU_PATH
         db 0                                ; Bind sets it
 
+; The frame's code fills the room up to the constant tables.
+%include "frame.asm"
+
 ; The exported and internal constant tables.
         at_offset ROW_OFFSET_TABLE
 RowOffsetTable:
@@ -82,7 +85,6 @@ GlyphMaskTable:
         GLYPH_MASK_BYTES
         at_offset CODE_START
 
-%include "frame.asm"
 %include "raster.asm"
 %include "blocks.asm"
 %include "lines.asm"
