@@ -35,54 +35,68 @@ cpu 8086
         add si, ax
 %endmacro
 
-; Moves the rows of a transfer: %1 is the page's pointer (DI from a block
-; to the page, SI from the page to a block), the other the block's; DS:SI
-; and ES:DI are set. BX = bytes a row (8..320, even), DX = rows (1..200),
-; BP = bytes from the page position to the page's end, AX = bytes from the
-; block to its segment's end (FFFFh for a whole segment). Changes AX, CX,
-; DX, BP.
-%macro transfer_rows 1
+; Moves the rows of a transfer, DS:SI to ES:DI, the page's pointer
+; stepping bk_step further than the block's after every row (SI from the
+; page to a block, DI from a block to the page). BX = bytes a row (8..320,
+; even), DX = rows (1..200), BP = bytes from the page position to the
+; page's end, AX = bytes from the block to its segment's end (FFFFh for a
+; whole segment). Changes AX, CX, DX, BP.
+bk_step         equ WORK86                  ; 2 words: what SI and DI step after a row
+bk_page0        equ WORK86 + 4              ; byte: 1 for the entries on PageTable word 0
+transfer_rows:
         cmp bx, 320
-        jne %%row
+        jne .row
         ; Whole page rows lie back to back, as the block's rows do: one run.
         push ax
         mov ax, 320
         mul dx
         mov cx, ax
         pop ax
-        jmp short %%cut
-%%row:
+        jmp short .cut
+.row:
         mov cx, bx
         cmp bp, cx
-        jb %%cut
+        jb .cut
         cmp ax, cx
-        jb %%cut
+        jb .cut
         shr cx, 1                           ; a whole row
         rep movsw
         cmp bp, 320
-        jbe %%done                          ; the next row would start past the page
+        jbe .done                           ; the next row would start past the page
         sub bp, 320
         sub ax, bx
-        jz %%done                           ; the block's segment ends here
-        add %1, 320
-        sub %1, bx
+        jz .done                            ; the block's segment ends here
+        add si, [cs:bk_step]
+        add di, [cs:bk_step + 2]
         dec dx
-        jnz %%row
-        jmp short %%done
-%%cut:                                      ; the last row, cut at the page's or the block's end
+        jnz .row
+        ret
+.cut:                                       ; the last row, cut at the page's or the block's end
         cmp bp, cx
-        jae %%page_ok
+        jae .page_ok
         mov cx, bp
-%%page_ok:
+.page_ok:
         cmp ax, cx
-        jae %%block_ok
+        jae .block_ok
         mov cx, ax
-%%block_ok:
+.block_ok:
         shr cx, 1
         rep movsw
         adc cx, cx
         rep movsb
-%%done:
+.done:
+        ret
+
+; BX = the page of a block entry: PageTable word 0, or the drawing page.
+; Changes ES.
+%macro block_page 0
+        xor bx, bx
+        cmp [cs:bk_page0], bl
+        jne %%page0
+        les bx, CurrentPageFar
+        mov bx, [es:bx]
+%%page0:
+        even_page bx
 %endmacro
 
 ; PutBlock(column, row, width, height, block far), PutBlockPage0 the same on
@@ -90,19 +104,11 @@ cpu 8086
 ; height read unsigned, 0 moves nothing, more than 40 columns or 200 rows
 ; are cut to them.
 PutBlock:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
-        current_even_page bx
+        mov byte [cs:bk_page0], 0
         jmp short put_block
 PutBlockPage0:
+        mov byte [cs:bk_page0], 1
+put_block:
         push bp
         mov bp, sp
         push ax
@@ -113,9 +119,7 @@ PutBlockPage0:
         push di
         push ds
         push es
-        xor bx, bx
-        even_page bx
-put_block:
+        block_page
         mov cx, arg(2)                      ; width
         test cx, cx
         jz .done
@@ -145,9 +149,13 @@ put_block:
         jnz .left
         dec ax
 .left:
+        mov word [cs:bk_step], 0
+        mov [cs:bk_step + 2], bx
+        neg word [cs:bk_step + 2]
+        add word [cs:bk_step + 2], 320
         mov bp, 64000
         sub bp, di
-        transfer_rows di
+        call transfer_rows
 .done:
         pop es
         pop ds
@@ -164,18 +172,11 @@ put_block:
 ; PageTable word 0: AX = the bytes written into the block; a width or height
 ; of 0 or less writes nothing.
 GetBlock:
-        push bp
-        mov bp, sp
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
-        current_even_page bx
+        mov byte [cs:bk_page0], 0
         jmp short get_block
 GetBlockPage0:
+        mov byte [cs:bk_page0], 1
+get_block:
         push bp
         mov bp, sp
         push bx
@@ -185,9 +186,7 @@ GetBlockPage0:
         push di
         push ds
         push es
-        xor bx, bx
-        even_page bx
-get_block:
+        block_page
         xor ax, ax
         mov cx, arg(2)                      ; width
         test cx, cx
@@ -218,9 +217,13 @@ get_block:
         jnz .left
         dec ax
 .left:
+        mov [cs:bk_step], bx
+        neg word [cs:bk_step]
+        add word [cs:bk_step], 320
+        mov word [cs:bk_step + 2], 0
         mov bp, 64000
         sub bp, si
-        transfer_rows si
+        call transfer_rows
         pop ax
         neg ax
         add ax, di                          ; the bytes written

@@ -333,3 +333,158 @@ GrabRunSprite:
         xor ax, ax
         cwd
         grab_leave
+
+sh_in           equ WORK86                  ; word: the source row's start
+sh_row_bytes    equ WORK86 + 2              ; word: bytes a source row
+sh_groups       equ WORK86 + 4              ; word: groups of three bytes a row
+sh_rest         equ WORK86 + 6              ; byte: bytes a row beyond its groups (0..2)
+sh_phase        equ WORK86 + 7              ; byte: the row's place in its group of three
+sh_rows         equ WORK86 + 8              ; word: source rows left
+
+; ShrinkPackedSprite(source far, destination far): a copy of a PackedSprite
+; two thirds its size, keeping the first two of every three rows and of
+; every three pixels; a row's bytes beyond its groups of three are padded
+; with the first transparent colour table entry. A source of width 0 or
+; height 255 leaves the destination untouched. AX is changed.
+ShrinkPackedSprite:
+        push bp
+        mov bp, sp
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        lds si, arg(0)
+        les di, arg(2)
+        mov al, [si + 1]                    ; height
+        mov ah, [si + 2]                    ; width
+        test ah, ah
+        jz .done
+        cmp al, 255
+        je .done
+        mov bx, ax
+        ; The header: type, then two thirds of height and width rounded up.
+        mov al, [si]
+        mov [es:di], al
+        mov al, bl
+        inc al
+        xor ah, ah
+        add ax, ax
+        mov cl, 3
+        div cl
+        mov [es:di + 1], al
+        mov [es:di + 3], al
+        mov al, bh
+        xor ah, ah
+        add ax, ax
+        add ax, 2
+        div cl
+        mov [es:di + 2], al
+        mov al, bl
+        xor ah, ah
+        mov [cs:sh_rows], ax
+        mov al, bh
+        add ax, ax
+        add ax, ax                          ; bytes a row
+        mov [cs:sh_row_bytes], ax
+        xor dx, dx
+        mov cx, 3
+        div cx                              ; up to 340 groups: a 16-bit division
+        mov [cs:sh_rest], dl
+        mov [cs:sh_groups], ax
+        ; The fill: the first transparent colour table entry (0 if none),
+        ; found before the table is copied.
+        xor bx, bx
+.find:
+        cmp byte [si + bx + 4], 0
+        je .found
+        inc bx
+        cmp bx, 16
+        jb .find
+        xor bx, bx
+.found:
+        mov dl, bl
+        mov cx, 16
+        xor bx, bx
+.table:
+        mov al, [si + bx + 4]
+        mov [es:di + bx + 4], al
+        inc bx
+        loop .table
+        mov al, dl
+        mov cl, 4
+        shl al, cl
+        or dl, al
+        mov dh, dl                          ; the fill byte
+        add si, 20
+        add di, 20
+        mov [cs:sh_in], si
+        mov byte [cs:sh_phase], 0
+        xor bx, bx
+        cmp [cs:sh_rows], bx
+        je .done                            ; no rows
+.row:
+        cmp byte [cs:sh_phase], 2
+        je .row_done                        ; every third row is dropped
+        mov si, [cs:sh_in]
+        mov cx, [cs:sh_groups]
+        jcxz .rest
+.group:                                     ; b0, b1, b2 become b0, b1 << 4 | b2 >> 4
+        mov bl, [si + 1]
+        mov ah, [cs:NibbleSwapTable + bx]
+        and ah, 0F0h
+        mov bl, [si + 2]
+        mov al, [cs:NibbleSwapTable + bx]
+        and al, 0Fh
+        or ah, al
+        mov al, [si]
+        mov [es:di], al
+        mov [es:di + 1], ah
+        add si, 3
+        add di, 2
+        loop .group
+.rest:
+        mov al, [cs:sh_rest]
+        test al, al
+        jz .row_done
+        cmp al, 1
+        jne .two
+        mov al, [si]
+        mov [es:di], al
+        mov [es:di + 1], dh
+        add di, 2
+        jmp short .row_done
+.two:
+        mov bl, [si + 1]
+        mov al, [cs:NibbleSwapTable + bx]
+        and al, 0Fh
+        mov ah, [si]
+        and ah, 0F0h
+        or al, ah
+        mov [es:di], al
+        mov [es:di + 1], dh
+        mov [es:di + 2], dh
+        mov [es:di + 3], dh
+        add di, 4
+.row_done:
+        mov ax, [cs:sh_row_bytes]
+        add [cs:sh_in], ax
+        inc byte [cs:sh_phase]
+        cmp byte [cs:sh_phase], 3
+        jb .phase
+        mov byte [cs:sh_phase], 0
+.phase:
+        dec word [cs:sh_rows]
+        jnz .row
+.done:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop bp
+        retf

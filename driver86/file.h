@@ -50,5 +50,5 @@ constexpr uint16_t kCodeStart = layout::kTablesEnd;
   X(DrawSprite) X(DrawPackedSpriteRecolored) X(DrawSpriteMirrored) X(DrawPackedSpriteRecoloredMirrored) \
   X(SetPalette) X(BuildShadeTable) \
   X(DrawText) \
-  X(GrabPackedSprite) X(GrabRunSprite)
+  X(GrabPackedSprite) X(GrabRunSprite) X(ShrinkPackedSprite)
 // clang-format on

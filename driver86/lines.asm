@@ -257,13 +257,21 @@ line_bring_near:
 .done:
         ret
 
-; CF clear when word AX lies in NEAR_LO..NEAR_HI.
-%macro near_test 1
-        mov ax, %1
+; CF set when a coordinate of the two endpoints lies outside
+; NEAR_LO..NEAR_HI. Changes AX, BX.
+line_far:
+        mov bx, 6
+.coordinate:
+        mov ax, [cs:ln_p1 + bx]
         add ax, -NEAR_LO
         cmp ax, NEAR_HI - NEAR_LO + 1
         cmc
-%endmacro
+        jc .done
+        sub bx, 2
+        jns .coordinate
+        clc
+.done:
+        ret
 
 ; DrawLine(x1, y1, x2, y2, colour).
 DrawLine:
@@ -330,15 +338,8 @@ DrawLine:
         mov ax, arg(3)
         mov [cs:ln_p2 + 2], ax
         ; Far endpoints are brought near first.
-        near_test [cs:ln_p1]
-        jc .far
-        near_test [cs:ln_p1 + 2]
-        jc .far
-        near_test [cs:ln_p2]
-        jc .far
-        near_test [cs:ln_p2 + 2]
+        call line_far
         jnc .clip
-.far:
         mov ax, [cs:ln_p1]
         mov [cs:ln_o1], ax
         mov ax, [cs:ln_p1 + 2]
@@ -355,13 +356,7 @@ DrawLine:
         mov di, ln_o1
         call line_bring_near
         jc .done_near
-        near_test [cs:ln_p1]
-        jc .done_near
-        near_test [cs:ln_p1 + 2]
-        jc .done_near
-        near_test [cs:ln_p2]
-        jc .done_near
-        near_test [cs:ln_p2 + 2]
+        call line_far
         jnc .clip
 .done_near:
         jmp .done

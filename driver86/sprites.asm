@@ -692,7 +692,7 @@ packed_rows_mirrored:
         jnz .row
         ret
 
-; Sets what mirroring changes: AL 1 for a mirrored drawing.
+; Notes whether the drawing is mirrored (1) or not (0).
 %macro mirroring 1
         mov byte [cs:sp_mirror], %1
 %endmacro
@@ -700,19 +700,11 @@ packed_rows_mirrored:
 ; DrawSprite(page, sprite far, x, y), DrawSpriteMirrored the same turned
 ; left to right within the same rectangle.
 DrawSprite:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
         mirroring 0
         jmp short draw_sprite
 DrawSpriteMirrored:
+        mirroring 1
+draw_sprite:
         push bp
         mov bp, sp
         push ax
@@ -723,8 +715,6 @@ DrawSpriteMirrored:
         push di
         push ds
         push es
-        mirroring 1
-draw_sprite:
         call sprite_clip
         jc .done
         call choose_store
@@ -779,19 +769,11 @@ packed_drawer:
 ; RunSprite draws nothing. DrawPackedSpriteRecoloredMirrored the same
 ; turned left to right.
 DrawPackedSpriteRecolored:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
         mirroring 0
         jmp short draw_recolored
 DrawPackedSpriteRecoloredMirrored:
+        mirroring 1
+draw_recolored:
         push bp
         mov bp, sp
         push ax
@@ -802,8 +784,6 @@ DrawPackedSpriteRecoloredMirrored:
         push di
         push ds
         push es
-        mirroring 1
-draw_recolored:
         mov ax, arg(3)
         mov [cs:RIPPLE_PHASE], ax
         lds si, arg(1)

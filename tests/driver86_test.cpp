@@ -196,6 +196,7 @@ const std::vector<EntryArgs>& entryArgs() {
       {Slot::DrawText, {A::Text, A::Seg, A::X, A::Y, A::Colour, A::Colour}, 5},
       {Slot::GrabPackedSprite, {A::Column, A::Row, A::Columns, A::Rows}, 4},
       {Slot::GrabRunSprite, {A::Column, A::Row, A::Columns, A::Rows}, 4},
+      {Slot::ShrinkPackedSprite, {A::Sprite, A::Seg, A::Off, A::Seg}, 4},
       {Slot::DrawPackedSpriteRecoloredMirrored, {A::Page, A::Sprite, A::Seg, A::X, A::Y}, 6},
       {Slot::FillRect, {A::X, A::Y, A::X, A::Y, A::Colour}, 8},
       {Slot::GetPixel, {A::X, A::Y}, 6},
