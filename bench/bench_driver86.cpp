@@ -120,6 +120,11 @@ void lineClipped(Host& h) { h.drawLine(-50, -50, 400, 300, 4); }
 void lineFar(Host& h) { h.drawLine(-32768, -19657, 32767, 19664, 4); }
 void grabRun(Host& h) { h.grabRunSprite(2, 10, 4, 32); }
 void grabPacked(Host& h) { h.grabPackedSprite(2, 10, 4, 32); }
+void shrink(Host& h) {
+  const vga13::FarPointer from{0, 0xA000}, to{0, 0xA800};
+  h.mem().write(from.linear(), vga13::bench::packedSpriteRecord());
+  h.shrinkPackedSprite(from, to);
+}
 void setPalette(Host& h) { h.setPalette({0, 0xB000}, 0, 255); }
 void shadeTable(Host& h) { h.buildShadeTable({0, 0xB000}, {}, 0, 128); }
 
@@ -149,6 +154,7 @@ VGA13_86_BENCH(DrawLineClipped, lineClipped);
 VGA13_86_BENCH(DrawLineFar, lineFar);
 VGA13_86_BENCH(GrabRunSprite32x32, grabRun);
 VGA13_86_BENCH(GrabPackedSprite32x32, grabPacked);
+VGA13_86_BENCH(ShrinkPackedSprite32x32, shrink);
 VGA13_86_BENCH(SetPalette, setPalette);
 VGA13_86_BENCH(BuildShadeTable, shadeTable);
 
