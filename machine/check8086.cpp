@@ -251,7 +251,9 @@ struct Check8086::Impl {
     if (op >= 0xD0 && op <= 0xD3 && reg == 6)
       return refuse(e, "the undocumented /6 form of a shift, which runs differently on different CPUs");
     if (!decoded) return refuse(e, "an instruction the disassembler cannot decode");
-    if (!in8086Set(insn->id)) return refuse(e, "not an instruction of the 8086");
+    // 98h and 99h are CBW and CWD without an operand-size prefix (refused
+    // above); the disassembler names 99h `cdq` in 16-bit code.
+    if (!in8086Set(insn->id) && op != 0x98 && op != 0x99) return refuse(e, "not an instruction of the 8086");
     const bool string = (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF);
     if (rep && !string)
       return refuse(e,

@@ -108,7 +108,7 @@ class Blocks : public PageModelTest {
     expectMemory(expected);
   }
 };
-VGA13_ALL_CPUS(Blocks);
+VGA13_ALL_CPUS_AND_86(Blocks);
 
 const FarPointer kBlock{0x0010, 0xB000};
 

@@ -21,6 +21,7 @@
 
 #include "driver/frame/layout.h"
 #include "driver/frame/slots.h"
+#include "driver86/file.h"
 #include "host/host.h"
 #include "host/isa.h"
 #include "machine/unicorn_cpu.h"
@@ -39,6 +40,10 @@ struct CpuVariant {
   Isa isa;
   const char* name;
   CpuModel model = CpuModel::I386;
+  // The emulated CPU runs the hand-written 8086 driver file (driver86/)
+  // instead of the 16-bit build of the C++ driver; as an 8086 (model), Bind
+  // finds an 8086 and the file takes its 8086 paths.
+  bool file86 = false;
   // Whether this machine can run it: false for a level the CPU lacks.
   bool runs() const { return cpu == CpuKind::Real16 || isa <= cpuIsa(); }
 };
@@ -56,6 +61,15 @@ inline std::vector<CpuVariant> allCpus() {
       {CpuKind::Native, Isa::Portable, "native_portable"}, {CpuKind::Real16, Isa::Portable, "real16"}};
   if (kBuiltInDriverRunsOn8086) all.push_back({CpuKind::Real16, Isa::Portable, "real16_8086", CpuModel::I8086});
   return all;
+}
+
+// allCpus() and the emulated CPU running the 8086 file on either path: for
+// the suites whose entries that file has.
+inline std::vector<CpuVariant> allCpusAnd86() {
+  std::vector<CpuVariant> out = allCpus();
+  out.push_back({CpuKind::Real16, Isa::Portable, "file86_386", CpuModel::I386, true});
+  out.push_back({CpuKind::Real16, Isa::Portable, "file86_8086", CpuModel::I8086, true});
+  return out;
 }
 
 // The variants this machine can run.
@@ -249,6 +263,7 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
     o.bind = bind;
     o.strict = true;  // the emulated CPU's; the native one has none
     o.model = GetParam().model;
+    if (GetParam().file86) o.driverFile = VGA13_DRIVER86;
     auto h = std::make_unique<Host>(o);
     // The instruction budget bounds a runaway call; a time budget would fail
     // long calls (a whole segment of text) on slow builds, such as the
@@ -299,3 +314,5 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
 
 #define VGA13_ALL_CPUS(Suite) \
   INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpus()), ::vga13::test::cpuName)
+#define VGA13_ALL_CPUS_AND_86(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpusAnd86()), ::vga13::test::cpuName)

@@ -338,6 +338,8 @@ TEST(EmulatedCpu, The8086ModeRefusesWhatAn8086LacksOrRunsDifferently) {
       // call L; jmp E; L: ret; E:
       {"near call and return", {0xE8, 0x02, 0x00, 0xEB, 0x01, 0xC3}, nullptr},
       {"pushf and popf", {0x9C, 0x9D}, nullptr},
+      // cbw; cwd: the disassembler names 99h cdq in 16-bit code
+      {"cbw and cwd", {0x98, 0x99}, nullptr},
       // xlat; les bx, [0]; aam; adc al, 1 (82h)
       {"xlat, les, aam, the 82h group", {0xD7, 0xC4, 0x1E, 0x00, 0x00, 0xD4, 0x0A, 0x82, 0xD0, 0x01}, nullptr},
       // mov cl, 31; shl ax, cl

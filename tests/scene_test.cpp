@@ -52,14 +52,22 @@ TEST_P(SceneTest, DrawsWhatTheNativeCpuDrawsAndGivesEveryBlockBack) {
   ASSERT_EQ(scene::checkPages(port), nullptr);
   const Rendition r = render(*host, port);
   const Rendition& want = nativeRendition();
-  EXPECT_TRUE(sameMachine(want.machine, r.machine, callScratch(*host, host->callRegs())));
+  std::vector<LinearRange> skip = callScratch(*host, host->callRegs());
+  if (GetParam().file86) {
+    // Each file's own image and the offsets its Bind handed the host differ;
+    // everything else must not.
+    const uint32_t drv = linear(host->driverSegment(), 0), slots = map::kHostSlotTable.linear();
+    skip.push_back({drv, drv + 0x10000});
+    skip.push_back({slots, slots + 4 * layout::kSlots});
+  }
+  EXPECT_TRUE(sameMachine(want.machine, r.machine, skip));
   EXPECT_EQ(r.screen, want.screen);
   EXPECT_EQ(r.dac, want.dac);
   EXPECT_EQ(r.soak, want.soak);
   EXPECT_EQ(port.blocksInUse(), 0u) << "the scene or the soak kept far memory";
 }
 
-VGA13_ALL_CPUS(SceneTest);
+VGA13_ALL_CPUS_AND_86(SceneTest);
 
 TEST(Scene, SendsItsPaletteAndShowsItsColours) {
   const Rendition& r = nativeRendition();

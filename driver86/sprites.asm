@@ -1,0 +1,812 @@
+; The sprite settings: the clip window and its saved copy, the colour-effect
+; settings, the RemapTable and the SpriteColorTable.
+cpu 8086
+
+; SetSpriteClip(left, right, top, bottom): stored as given.
+SetSpriteClip:
+        push bp
+        mov bp, sp
+        push ax
+        mov ax, arg(0)
+        mov [cs:SPRITE_CLIP], ax
+        mov ax, arg(1)
+        mov [cs:SPRITE_CLIP + 2], ax
+        mov ax, arg(2)
+        mov [cs:SPRITE_CLIP + 4], ax
+        mov ax, arg(3)
+        mov [cs:SPRITE_CLIP + 6], ax
+        pop ax
+        pop bp
+        retf
+
+; SaveSpriteClipFull(): the window into the saved copy, then the whole page.
+SaveSpriteClipFull:
+        push ax
+        mov ax, [cs:SPRITE_CLIP]
+        mov [cs:SAVED_SPRITE_CLIP], ax
+        mov ax, [cs:SPRITE_CLIP + 2]
+        mov [cs:SAVED_SPRITE_CLIP + 2], ax
+        mov ax, [cs:SPRITE_CLIP + 4]
+        mov [cs:SAVED_SPRITE_CLIP + 4], ax
+        mov ax, [cs:SPRITE_CLIP + 6]
+        mov [cs:SAVED_SPRITE_CLIP + 6], ax
+        xor ax, ax
+        mov [cs:SPRITE_CLIP], ax
+        mov [cs:SPRITE_CLIP + 4], ax
+        mov word [cs:SPRITE_CLIP + 2], 40
+        mov word [cs:SPRITE_CLIP + 6], 200
+        pop ax
+        retf
+
+; RestoreSpriteClip(): the saved copy back into the window.
+RestoreSpriteClip:
+        push ax
+        mov ax, [cs:SAVED_SPRITE_CLIP]
+        mov [cs:SPRITE_CLIP], ax
+        mov ax, [cs:SAVED_SPRITE_CLIP + 2]
+        mov [cs:SPRITE_CLIP + 2], ax
+        mov ax, [cs:SAVED_SPRITE_CLIP + 4]
+        mov [cs:SPRITE_CLIP + 4], ax
+        mov ax, [cs:SAVED_SPRITE_CLIP + 6]
+        mov [cs:SPRITE_CLIP + 6], ax
+        pop ax
+        retf
+
+; SetRemapPasses(n), SetShadowMode(mode): the byte setting from the low
+; byte; AX = its previous value.
+SetRemapPasses:
+        push bp
+        mov bp, sp
+        mov al, arg(0)
+        xchg al, [cs:REMAP_PASSES]
+        xor ah, ah
+        pop bp
+        retf
+SetShadowMode:
+        push bp
+        mov bp, sp
+        mov al, arg(0)
+        xchg al, [cs:SHADOW_MODE]
+        xor ah, ah
+        pop bp
+        retf
+
+
+; SetRemapTable(table far): 256 bytes into the RemapTable; a null pointer
+; only asks for the address. DX:AX = the RemapTable's far pointer.
+SetRemapTable:
+        push bp
+        mov bp, sp
+        push cx
+        push si
+        push di
+        push ds
+        push es
+        lds si, arg(0)
+        mov cx, ds
+        or cx, si
+        jz .done
+        mov cx, cs
+        mov es, cx
+        mov di, IMAGE_SIZE + REMAP_TABLE_REL
+        mov cx, 256
+        rep movsb
+.done:
+        mov ax, IMAGE_SIZE + REMAP_TABLE_REL
+        mov dx, [cs:LoadSegmentFixup]
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop cx
+        pop bp
+        retf
+
+; SetSpriteColors(colours far): 16 bytes into the SpriteColorTable; a null
+; pointer is ignored.
+SetSpriteColors:
+        push bp
+        mov bp, sp
+        push cx
+        push si
+        push di
+        push ds
+        push es
+        lds si, arg(0)
+        mov cx, ds
+        or cx, si
+        jz .done
+        mov cx, cs
+        mov es, cx
+        mov di, IMAGE_SIZE + SPRITE_COLOR_TABLE_REL
+        mov cx, 16
+        rep movsb
+.done:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop cx
+        pop bp
+        retf
+
+; --- Drawing -------------------------------------------------------------------
+; The sprite's rectangle is clipped once against the window (itself moved
+; into the page); the visible rows are then walked from the top, every
+; opaque pixel stored through the pixel store in the record's order.
+
+; Working values (per call).
+sp_rows         equ WORK86                  ; word: H, visible rows
+sp_cut          equ WORK86 + 2              ; word: rows cut off at the top
+sp_left         equ WORK86 + 4              ; word: S, pixels cut off at the left
+sp_visible      equ WORK86 + 6              ; word: V
+sp_right        equ WORK86 + 8              ; word: E, pixels cut off at the right
+sp_width        equ WORK86 + 10             ; word: W, pixels a sprite row
+sp_dest         equ WORK86 + 12             ; word: page offset of the first visible pixel
+sp_units        equ WORK86 + 14             ; byte: the width in column units
+sp_type         equ WORK86 + 15             ; byte
+sp_put          equ WORK86 + 16             ; word: the pixel store's routine
+sp_empty        equ WORK86 + 18             ; word: skip runs of no pixels met so far
+sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores
+sp_rowbytes     equ WORK86 + 22             ; word: bytes a PackedSprite row
+sp_mirror       equ WORK86 + 40             ; byte: 1 when drawn turned left to right
+sp_step         equ WORK86 + 42             ; word: +1, or -1 for a mirrored RunSprite row
+sp_lead         equ WORK86 + 44             ; word: the cut met first in a RunSprite row's codes
+sp_trail        equ WORK86 + 46             ; word: the cut met last
+sp_colors       equ WORK86 + 24             ; 16 bytes: the colour table a PackedSprite is drawn through
+
+; Skip runs of no pixels make no progress; a record with this many in one
+; call is malformed, and its drawing stops after the last.
+MAX_EMPTY_RUNS  equ 4000h
+
+; %1 = word %1 moved into 0..%2.
+%macro clamp_edge 2
+        test %1, %1
+        jns %%low
+        xor %1, %1
+%%low:
+        cmp %1, %2
+        jle %%high
+        mov %1, %2
+%%high:
+%endmacro
+
+; Clips the sprite of the drawer's arguments (page, sprite far, x, y)
+; against the window. CF set when nothing is visible; otherwise the values
+; above are set, ES is the page, DS:SI the sprite. Changes AX, BX, CX, DX,
+; SI, DI, DS, ES.
+sprite_clip:
+        mov ax, [cs:SPRITE_CLIP]            ; left
+        clamp_edge ax, 40
+        mov bx, [cs:SPRITE_CLIP + 2]        ; right
+        clamp_edge bx, 40
+        sub bx, ax
+        jle .none
+        mov cl, 3
+        shl ax, cl                          ; L
+        shl bx, cl                          ; Wc
+        mov cx, [cs:SPRITE_CLIP + 4]        ; top
+        clamp_edge cx, 200
+        mov dx, [cs:SPRITE_CLIP + 6]        ; bottom
+        clamp_edge dx, 200
+        cmp dx, cx
+        jle .none
+        mov si, arg(0)
+        even_page si
+        test si, si
+        jz .none
+        push si                             ; the page
+        lds si, arg(1)
+        push ax                             ; L
+        mov al, [si]
+        mov [cs:sp_type], al
+        mov al, [si + 2]
+        mov [cs:sp_units], al
+        xor ah, ah
+        add ax, ax
+        add ax, ax
+        add ax, ax
+        mov [cs:sp_width], ax               ; W
+        mov di, ax
+        mov al, [si + 1]
+        xor ah, ah
+        xchg di, ax                         ; DI = H, AX = W
+        test ax, ax
+        pop ax                              ; L
+        jz .drop
+        test di, di
+        jz .drop
+        ; Top edge: AX L, BX Wc, CX top, DX bottom, DI H.
+        mov word [cs:sp_cut], 0
+        push bx
+        mov bx, arg(4)                      ; y
+        cmp bx, cx
+        jge .top_in
+        neg bx
+        add bx, cx                          ; rows cut, unsigned
+        cmp bx, di
+        jae .drop_wc
+        mov [cs:sp_cut], bx
+        sub di, bx
+        mov bx, cx                          ; y = top
+.top_in:
+        sub dx, bx                          ; room below
+        jle .drop_wc
+        cmp dx, di
+        jae .rows
+        mov di, dx
+.rows:
+        mov [cs:sp_rows], di
+        add bx, bx
+        mov di, [cs:RowOffsetTable + bx]
+        add di, ax                          ; row start + L
+        pop bx                              ; Wc
+        ; Left edge: xr = x - L.
+        mov cx, arg(3)                      ; x
+        mov dx, [cs:sp_width]               ; V = W
+        mov word [cs:sp_left], 0
+        cmp cx, ax
+        jge .left_in
+        sub ax, cx                          ; S, unsigned
+        cmp ax, dx
+        jae .drop
+        mov [cs:sp_left], ax
+        sub dx, ax
+        xor cx, cx                          ; xr = 0
+        jmp short .right
+.left_in:
+        sub cx, ax                          ; xr
+.right:
+        add di, cx
+        sub bx, cx                          ; m = Wc - xr
+        jle .drop
+        cmp bx, dx
+        jae .visible
+        mov dx, bx
+.visible:
+        mov [cs:sp_visible], dx
+        mov [cs:sp_dest], di
+        mov ax, [cs:sp_width]
+        sub ax, [cs:sp_left]
+        sub ax, dx
+        mov [cs:sp_right], ax
+        pop es                              ; the page
+        clc
+        ret
+.drop_wc:
+        pop bx
+.drop:
+        pop si
+.none:
+        stc
+        ret
+
+; The pixel store: AL = the colour (not 0) for page offset DI in ES.
+; Changes AL.
+put_plain:
+        mov [es:di], al
+        ret
+put_shadow:
+        mov al, [es:di]
+put_remap:
+        push bx
+        push cx
+        mov bx, IMAGE_SIZE + REMAP_TABLE_REL
+        mov cl, [cs:REMAP_PASSES]
+.pass:
+        cs xlatb
+        dec cl
+        jnz .pass
+        mov [es:di], al
+        pop cx
+        pop bx
+        ret
+; The page's pixel p = RipplePhase AND 7 to the right (the pixel itself
+; where that would pass the page's end); RipplePhase = p + 1.
+put_ripple:
+        push bx
+        mov bx, [cs:RIPPLE_PHASE]
+        and bx, 7
+        inc bx
+        mov [cs:RIPPLE_PHASE], bx
+        dec bx
+        add bx, di
+        cmp bx, 64000
+        jb .inside
+        mov bx, di
+.inside:
+        mov al, [es:bx]
+        mov [es:di], al
+        pop bx
+        ret
+
+; Picks the pixel store from ShadowMode and RemapPasses. Changes AX.
+choose_store:
+        mov al, [cs:REMAP_PASSES]
+        mov ah, 0
+        cmp byte [cs:SHADOW_MODE], ah
+        jne .shadowed
+        mov word [cs:sp_put], put_remap
+        test al, al
+        jnz .chosen
+        mov word [cs:sp_put], put_plain
+        inc ah
+        jmp short .chosen
+.shadowed:
+        mov word [cs:sp_put], put_shadow
+        test al, al
+        jnz .chosen
+        mov word [cs:sp_put], put_ripple
+.chosen:
+        mov word [cs:sp_step], 1
+        cmp byte [cs:sp_mirror], 0
+        je .forwards
+        mov ah, 0                           ; a mirrored row stores through the routine
+        mov word [cs:sp_step], -1
+.forwards:
+        mov [cs:sp_plain], ah
+        ret
+
+; RunSprite codes at DS:SI (offsets wrap within the segment): passes over
+; CX pixels (a stretch of literals by searching for the next 0 byte); DX =
+; how far the last skip run reached beyond them. Nothing once the record
+; has shown MAX_EMPTY_RUNS empty runs. Changes AX, CX.
+run_skip:
+        xor dx, dx
+.code:
+        jcxz .done
+        cmp word [cs:sp_empty], MAX_EMPTY_RUNS
+        jae .done
+        cmp byte [si], 0
+        je .run
+.literal:
+        inc si
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .literal
+.run:
+        mov al, [si + 1]
+        inc si
+        inc si
+        xor ah, ah
+        test al, al
+        jnz .counted
+        inc word [cs:sp_empty]
+.counted:
+        cmp ax, cx
+        jae .beyond
+        sub cx, ax
+        jmp short .code
+.beyond:
+        sub ax, cx
+        mov dx, ax
+.done:
+        ret
+
+; Draws the next CX pixels of the codes at DS:SI to page offset DI on,
+; rightwards (leftwards when mirrored); DX = how far the last skip run
+; reached beyond them. Changes AX, CX, DI.
+run_draw:
+        xor dx, dx
+.code:
+        jcxz .done
+        cmp word [cs:sp_empty], MAX_EMPTY_RUNS
+        jae .done
+        cmp byte [si], 0
+        je .run
+        cmp byte [cs:sp_plain], 0
+        je .effect
+.plain:
+        movsb
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .plain
+        jmp short .run
+.effect:
+        lodsb
+        call [cs:sp_put]
+        add di, [cs:sp_step]
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .effect
+.run:
+        mov al, [si + 1]
+        inc si
+        inc si
+        xor ah, ah
+        test al, al
+        jnz .counted
+        inc word [cs:sp_empty]
+.counted:
+        cmp ax, cx
+        jae .beyond
+        cmp byte [cs:sp_mirror], 0
+        jne .leftwards
+        add di, ax
+        sub cx, ax
+        jmp short .code
+.leftwards:
+        sub di, ax
+        sub cx, ax
+        jmp short .code
+.beyond:
+        sub ax, cx
+        mov dx, ax
+.done:
+        ret
+
+; The visible rows of a RunSprite (DS:SI its record, ES the page). The
+; codes of a row start at its left edge (mirrored: at the page's right): the
+; cut met first is passed over, the visible pixels drawn, the other cut
+; (less what a skip run already passed) passed over to reach the next row.
+run_rows:
+        add si, 4
+        mov word [cs:sp_empty], 0
+        mov bp, [cs:sp_cut]
+.cut_row:
+        test bp, bp
+        jz .cut_done
+        mov cx, [cs:sp_width]
+        call run_skip
+        dec bp
+        jmp short .cut_row
+.cut_done:
+        mov bp, [cs:sp_dest]                ; the row start: mirrored, its rightmost visible pixel
+        cmp byte [cs:sp_mirror], 0
+        je .row
+        add bp, [cs:sp_visible]
+        dec bp
+.row:
+        cmp word [cs:sp_empty], MAX_EMPTY_RUNS
+        jae .done
+        mov di, bp
+        mov bx, [cs:sp_trail]               ; what is left to pass after the visible part
+        mov cx, [cs:sp_visible]             ; pixels to show
+        cmp word [cs:sp_lead], 0
+        je .show
+        push cx
+        mov cx, [cs:sp_lead]
+        call run_skip
+        pop cx
+        cmp dx, cx
+        jb .partly
+        sub dx, cx                          ; no pixel of the row shows
+        jmp short .right_cut
+.partly:
+        sub cx, dx
+        cmp byte [cs:sp_mirror], 0
+        jne .from_right
+        add di, dx
+        jmp short .show
+.from_right:
+        sub di, dx
+.show:
+        call run_draw
+.right_cut:                                 ; DX passed beyond what is shown
+        sub bx, dx
+        jbe .next
+        mov cx, bx
+        call run_skip
+.next:
+        add bp, 320
+        dec word [cs:sp_rows]
+        jnz .row
+.done:
+        ret
+
+; The visible rows of a PackedSprite (DS:SI its record, ES the page)
+; through the colour table at sp_colors: a lone low nibble first when the
+; first visible column is odd, then whole bytes (plain: a word store where
+; both pixels are opaque), then a lone high nibble.
+packed_rows:
+        mov al, [cs:sp_units]
+        xor ah, ah
+        add ax, ax
+        add ax, ax                          ; bytes a row
+        mov [cs:sp_rowbytes], ax
+        mul word [cs:sp_cut]
+        add si, ax
+        add si, 20
+        mov ax, [cs:sp_left]
+        shr ax, 1
+        add si, ax                          ; the first visible pixel's byte
+        mov bp, [cs:sp_dest]
+        xor bx, bx
+.row:
+        push si
+        mov di, bp
+        mov dx, [cs:sp_visible]
+        test byte [cs:sp_left], 1
+        jz .bytes
+        lodsb                               ; the byte's second pixel alone
+        and al, 15
+        mov bl, al
+        mov al, [cs:sp_colors + bx]
+        test al, al
+        jz .first_done
+        call [cs:sp_put]
+.first_done:
+        inc di
+        dec dx
+.bytes:
+        mov cx, dx
+        shr cx, 1                           ; whole bytes
+        jz .last
+        cmp byte [cs:sp_plain], 0
+        je .stored_pair
+.plain_pair:
+        lodsb
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]         ; the left pixel
+        mov bl, al
+        and bl, 15
+        mov al, [cs:sp_colors + bx]         ; the right one
+        test ah, ah
+        jz .left_clear
+        test al, al
+        jz .left_only
+        xchg al, ah
+        stosw
+        loop .plain_pair
+        jmp short .last
+.left_only:
+        mov [es:di], ah
+        inc di
+        inc di
+        loop .plain_pair
+        jmp short .last
+.left_clear:
+        test al, al
+        jz .both_clear
+        mov [es:di + 1], al
+.both_clear:
+        inc di
+        inc di
+        loop .plain_pair
+        jmp short .last
+.stored_pair:
+        lodsb
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]         ; the left pixel
+        mov bl, al
+        and bl, 15
+        mov al, [cs:sp_colors + bx]         ; the right one
+        test ah, ah
+        jz .left_done
+        xchg al, ah
+        call [cs:sp_put]                    ; keeps AH
+        mov al, ah
+.left_done:
+        inc di
+        test al, al
+        jz .right_done
+        call [cs:sp_put]
+.right_done:
+        inc di
+        loop .stored_pair
+.last:
+        test dl, 1
+        jz .row_done                        ; the byte's first pixel alone
+        lodsb
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+        test al, al
+        jz .row_done
+        call [cs:sp_put]
+.row_done:
+        pop si
+        add si, [cs:sp_rowbytes]
+        add bp, 320
+        dec word [cs:sp_rows]
+        jnz .row
+        ret
+
+; The visible rows of a PackedSprite turned left to right: each row from
+; the byte of the leftmost visible page pixel (sprite column W - 1 - S)
+; backwards, the low nibble of a byte first; a lone high nibble first when
+; that column is even, a lone low nibble last when needed.
+packed_rows_mirrored:
+        mov al, [cs:sp_units]
+        xor ah, ah
+        add ax, ax
+        add ax, ax                          ; bytes a row
+        mov [cs:sp_rowbytes], ax
+        mul word [cs:sp_cut]
+        add si, ax
+        add si, 20
+        mov ax, [cs:sp_width]
+        dec ax
+        sub ax, [cs:sp_left]                ; the leftmost visible pixel's column
+        mov [cs:sp_lead], ax
+        shr ax, 1
+        add si, ax
+        mov bp, [cs:sp_dest]
+        xor bx, bx
+.row:
+        push si
+        mov di, bp
+        mov dx, [cs:sp_visible]
+        test byte [cs:sp_lead], 1
+        jnz .bytes
+        mov bl, [si]                        ; the byte's first pixel alone
+        dec si
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+        test al, al
+        jz .first_done
+        call [cs:sp_put]
+.first_done:
+        inc di
+        dec dx
+.bytes:
+        mov cx, dx
+        shr cx, 1
+        jz .last
+.pair:
+        mov al, [si]
+        dec si
+        mov bl, al
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]         ; the left pixel: the byte's low nibble
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]         ; the right one: its high nibble
+        test ah, ah
+        jz .left_done
+        xchg al, ah
+        call [cs:sp_put]                    ; keeps AH
+        mov al, ah
+.left_done:
+        inc di
+        test al, al
+        jz .right_done
+        call [cs:sp_put]
+.right_done:
+        inc di
+        loop .pair
+.last:
+        test dl, 1
+        jz .row_done                        ; the byte's second pixel alone
+        mov bl, [si]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+        test al, al
+        jz .row_done
+        call [cs:sp_put]
+.row_done:
+        pop si
+        add si, [cs:sp_rowbytes]
+        add bp, 320
+        dec word [cs:sp_rows]
+        jnz .row
+        ret
+
+; Notes whether the drawing is mirrored (1) or not (0).
+%macro mirroring 1
+        mov byte [cs:sp_mirror], %1
+%endmacro
+
+; DrawSprite(page, sprite far, x, y), DrawSpriteMirrored the same turned
+; left to right within the same rectangle.
+DrawSprite:
+        mirroring 0
+        jmp short draw_sprite
+DrawSpriteMirrored:
+        mirroring 1
+draw_sprite:
+        push bp
+        mov bp, sp
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        call sprite_clip
+        jc .done
+        call choose_store
+        cmp byte [cs:sp_type], 0
+        jne .packed
+        ; The RunSprite cuts in the order the codes meet them.
+        mov ax, [cs:sp_left]
+        mov bx, [cs:sp_right]
+        cmp byte [cs:sp_mirror], 0
+        je .order
+        xchg ax, bx
+.order:
+        mov [cs:sp_lead], ax
+        mov [cs:sp_trail], bx
+        call run_rows
+        jmp short .done
+.packed:
+        ; The sprite's own colour table, read wrapping within its segment.
+        push si
+        add si, 4
+        mov di, sp_colors
+        mov cx, 16
+.color:
+        lodsb
+        mov [cs:di], al
+        inc di
+        loop .color
+        pop si
+        call packed_drawer
+.done:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        pop bp
+        retf
+
+; The PackedSprite rows, mirrored or not.
+packed_drawer:
+        cmp byte [cs:sp_mirror], 0
+        jne .mirrored
+        jmp packed_rows
+.mirrored:
+        jmp packed_rows_mirrored
+
+; DrawPackedSpriteRecolored(page, sprite far, x, y): a PackedSprite through
+; the SpriteColorTable; RipplePhase = x first, whatever is drawn; a
+; RunSprite draws nothing. DrawPackedSpriteRecoloredMirrored the same
+; turned left to right.
+DrawPackedSpriteRecolored:
+        mirroring 0
+        jmp short draw_recolored
+DrawPackedSpriteRecoloredMirrored:
+        mirroring 1
+draw_recolored:
+        push bp
+        mov bp, sp
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        mov ax, arg(3)
+        mov [cs:RIPPLE_PHASE], ax
+        lds si, arg(1)
+        cmp byte [si], 0
+        je .done
+        call sprite_clip
+        jc .done
+        call choose_store
+%assign c 0
+%rep 8
+        mov ax, [cs:IMAGE_SIZE + SPRITE_COLOR_TABLE_REL + c]
+        mov [cs:sp_colors + c], ax
+%assign c c + 2
+%endrep
+        call packed_drawer
+.done:
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        pop bp
+        retf
