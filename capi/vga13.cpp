@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/entry_table.h"
 #include "host/host.h"
 #include "host/isa.h"
 
@@ -445,8 +446,10 @@ vga13_status vga13_draw_text(vga13_host* h, vga13_far text, int16_t x0, int16_t 
 vga13_status vga13_call(vga13_host* h, unsigned slot, const uint16_t* words, size_t count, uint16_t* ax, uint16_t* dx,
                         int* carry) {
   if (slot < 7 || slot > 53) return fail(VGA13_ERR_ARGUMENT, "slot " + std::to_string(slot) + " is not 7..53");
-  if (count > 16)
-    return fail(VGA13_ERR_ARGUMENT, std::to_string(count) + " argument words; no entry takes more than 8");
+  if (!vga13::entryAtSlot(slot))
+    return fail(VGA13_ERR_ARGUMENT, "slot " + std::to_string(slot) + " holds a table (" +
+                                        std::string(vga13::slotName(slot)) + "), not an entry");
+  if (count > 16) return fail(VGA13_ERR_ARGUMENT, std::to_string(count) + " argument words; at most 16 are pushed");
   if (count && !words) return fail(VGA13_ERR_ARGUMENT, "words is NULL");
   return with(h, [&](vga13::Host& x) {
     const vga13::CallResult r = x.callSlot(slot, std::span(words, count));

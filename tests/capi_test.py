@@ -163,6 +163,10 @@ with tempfile.TemporaryDirectory() as tmp:
         expect_error("too large a block", lib.vga13_place(h, b"x" * 70000, 70000, C.byref(at)), ARGUMENT,
                      "a block is 1..65536 bytes, not 70000")
         expect_error("an unknown slot", lib.vga13_call(h, 99, None, 0, None, None, None), ARGUMENT, "slot 99")
+        expect_error("a table's slot", lib.vga13_call(h, 53, None, 0, None, None, None), ARGUMENT,
+                     "slot 53 holds a table (RowOffsetTable), not an entry")
+        expect_error("17 words", lib.vga13_call(h, 23, (u16 * 17)(), 17, None, None, None), ARGUMENT,
+                     "17 argument words; at most 16")
         lib.vga13_read_page(h, 0, page, 64000)
         check(f"{cpu_name}: the page after refused calls", page.raw == want, True)
         lib.vga13_destroy(h)
