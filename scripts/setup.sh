@@ -3,12 +3,12 @@
 # are missing. Usage: scripts/setup.sh [--tests]
 set -eu
 packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux\
-  libcli11-dev libsdl2-dev libsdl2-image-dev"
+  libcli11-dev libsdl2-dev libgif-dev"
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
   # a library bench/peers.sh times the same drawing in.
-  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
+  packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev dosbox xvfb xauth xdotool x11-apps imagemagick netpbm python3-pil libclang-rt-14-dev python3 clang-format clang-tidy shellcheck"
 fi
 missing=""
 for p in $packages; do
