@@ -152,6 +152,12 @@ Image decodeLbm(Bytes b, const std::string& name) {
       if (mask) px[3] = ((row[planes * planeBytes + x / 8] >> (7 - x % 8)) & 1) ? 255 : 0;
     }
   }
+  // More data than the rows take is a layout this reader does not know
+  // (rows padded to 16 pixels, say), never silently dropped; one byte of
+  // padding is allowed.
+  if (end - at > 1)
+    bad(name, "damaged LBM (its BODY holds " + std::to_string(end - at) + " bytes past its last row; rows of " +
+                  std::to_string(line) + " bytes were expected)");
   if (img.indexed) checkIndices(name, img);
   return img;
 }

@@ -31,7 +31,7 @@ Image decodePcx(Bytes b, const std::string& name) {
   if (bytesPerLine == 0) bad(name, "the PCX has 0 bytes a line");
   if (uint64_t(bytesPerLine) * 8 < w * bits)
     bad(name, "the PCX has " + std::to_string(bytesPerLine) + " bytes a line, too few for " + std::to_string(w) +
-                  " pixels of " + std::to_string(bits) + " bits");
+                  " pixels of " + std::to_string(bits) + (bits == 1 ? " bit" : " bits"));
 
   // The pixels' bytes end where the 256-colour palette starts.
   size_t end = b.size();
