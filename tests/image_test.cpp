@@ -363,6 +363,9 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
       {"GIF with one LZW byte changed", lzw, "damaged or truncated GIF"},
       {"GIF 65535x65535", gif(65535, 65535), "the GIF's screen is 65535x65535, larger than 16384 pixels a side"},
       {"GIF image 9000x9000", gif(9000, 9000), "the image is 9000x9000, more than 67108864 pixels in all"},
+      {"GIF 8000x8000, 2 bytes of data", gif(8000, 8000),
+       "damaged or truncated GIF (2 bytes of image data cannot hold 8000x8000 pixels)"},
+      {"GIF 160x128, 2 bytes of data", gif(160, 128), "damaged or truncated GIF"},
       {"GIF with no image", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "the GIF has no image"},
       {"BMP 100000x100000", bmpHeader(100000, 100000, 8, 100), "the image is 100000x100000, larger than 16384"},
       {"BMP 24x872415248", bmpHeader(24, 872415248, 8, 100), "the image is 24x872415248, larger than 16384"},
@@ -462,7 +465,7 @@ TEST(ImageCli, HostileImagesEndWithTheirMessageUnderAMemoryLimit) {
       {"p9.lbm", "vga13: 'p9.lbm': the ILBM has 9 bit planes; vga13 reads 1 to 8 and 24\n"},
       {"huge.bmp", "vga13: 'huge.bmp': the image is 100000x100000, larger than 16384 pixels a side\n"},
       {"big.png", "vga13: 'big.png': damaged or truncated PNG (0 bytes of image data cannot hold 8192x8192 pixels)\n"},
-      {"big.gif", "vga13: 'big.gif': damaged or truncated GIF"},
+      {"big.gif", "vga13: 'big.gif': damaged or truncated GIF (2 bytes of image data cannot hold 8192x8192 pixels)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -5,6 +5,7 @@
 // the image is interlaced.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +31,42 @@ int gifRead(GifFileType* gif, GifByteType* out, int n) {
 struct GifCloser {
   void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };
+
+// The bytes of LZW data the first image has (its sub-blocks' sum), found
+// by walking the blocks before it; 0 when the walk does not reach them
+// (giflib then says what is wrong).
+uint64_t firstImageData(Bytes b, unsigned& minCodeSize) {
+  size_t at = 13;
+  if (b.size() < at) return 0;
+  if (b[10] & 0x80) at += 3 * (size_t(2) << (b[10] & 7));
+  auto skipBlocks = [&](uint64_t& total) {
+    while (at < b.size() && b[at] != 0) {
+      total += b[at];
+      at += 1 + size_t(b[at]);
+    }
+    ++at;
+    return at <= b.size();
+  };
+  while (at < b.size()) {
+    uint64_t ignored = 0;
+    if (b[at] == 0x21) {
+      at += 2;
+      if (!skipBlocks(ignored)) return 0;
+    } else if (b[at] == 0x2C) {
+      if (at + 10 >= b.size()) return 0;
+      const uint8_t flags = b[at + 9];
+      at += 10 + ((flags & 0x80) ? 3 * (size_t(2) << (flags & 7)) : 0);
+      if (at >= b.size()) return 0;
+      minCodeSize = b[at++];
+      uint64_t total = 0;
+      skipBlocks(total);
+      return total;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -75,6 +112,14 @@ Image decodeGif(Bytes b, const std::string& name) {
   }
   const GifImageDesc& d = gif->Image;
   checkSize(name, unsigned(d.Width), unsigned(d.Height));
+  // What the data can hold, before the pixels are allocated: every LZW
+  // code has at least minCodeSize + 1 bits and gives at most 4096 pixels.
+  unsigned minCodeSize = 0;
+  const uint64_t data = firstImageData(b, minCodeSize);
+  const uint64_t most = data * 8 / (std::min(minCodeSize, 11u) + 1) * 4096;
+  if (uint64_t(d.Width) * uint64_t(d.Height) > most)
+    bad(name, "damaged or truncated GIF (" + std::to_string(data) + " bytes of image data cannot hold " +
+                  std::to_string(d.Width) + "x" + std::to_string(d.Height) + " pixels)");
   const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
   if (!map || map->ColorCount <= 0) bad(name, "the GIF has no colour table for its first image");
   Image img;
