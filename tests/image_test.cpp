@@ -379,6 +379,13 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
       {"PNG 16384x16384 RGBA", pngHeader(16384, 16384, 6), "more than 67108864 pixels in all"},
       {"PNG 8000x8000, 10 bytes of data", pngHeader(8000, 8000, 3),
        "damaged or truncated PNG (10 bytes of image data cannot hold 8000x8000 pixels)"},
+      {"PNG tEXt of 1627389989 bytes",
+       [&] {
+         Bytes f = pngHeader(13, 7, 3);
+         f.resize(33), f.insert(f.end(), {0x60, 0, 0, 0x25, 't', 'E', 'X', 't'}), f.resize(300);
+         return f;
+       }(),
+       "damaged or truncated PNG (the tEXt chunk at byte 33 of 1610612773 bytes passes the file's end)"},
       {"PCX 0 bytes a line", patch(pcx37, 66, {0, 0}), "'f': the PCX has 0 bytes a line"},
       {"PCX 4 bytes a line for 37 pixels", patch(pcx37, 66, {4, 0}),
        "the PCX has 4 bytes a line, too few for 37 pixels of 1 bit"},

@@ -49,10 +49,21 @@ void checkHeader(Bytes b, const std::string& name) {
   checkSize(name, w, h);
   if (depth == 16) bad(name, "the PNG has 16 bits a channel; save it with 8");
   const unsigned channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+  // libpng allocates a chunk's length before reading it, and its own limit
+  // on that is only a warning: a chunk is checked against the file's end
+  // and, but for image data, against the limit here.
   uint64_t idat = 0;
   for (uint64_t at = 8; at + 12 <= b.size();) {
     const uint64_t len = be32(b, size_t(at));
-    if (std::memcmp(&b[size_t(at) + 4], "IDAT", 4) == 0) idat += len;
+    const std::string type(reinterpret_cast<const char*>(&b[size_t(at) + 4]), 4);
+    if (len > b.size() - at - 12)
+      bad(name, "damaged or truncated PNG (the " + type + " chunk at byte " + std::to_string(at) + " of " +
+                    std::to_string(len) + " bytes passes the file's end)");
+    if (type == "IDAT") idat += len;
+    else if (len > kChunkMalloc)
+      bad(name, "damaged PNG (the " + type + " chunk at byte " + std::to_string(at) + " has " + std::to_string(len) +
+                    " bytes, more than " + std::to_string(kChunkMalloc) + ")");
+    if (type == "IEND") break;
     at += 12 + len;
   }
   const uint64_t pixelBytes = (w * h * channels * depth + 7) / 8;
