@@ -213,6 +213,65 @@ Bytes bmp(const BmpSpec& s) {
   return f;
 }
 
+// ---- Hostile files ----
+
+// A 16x16 (or side x side) ILBM of N planes with a 288-byte BODY.
+Bytes ilbmPlanes(unsigned n, unsigned side = 16) {
+  Bytes bmhd;
+  be16(bmhd, side), be16(bmhd, side), be32(bmhd, 0);
+  bmhd.insert(bmhd.end(), {uint8_t(n), 0, 0, 0, 0, 0, 10, 11}), be16(bmhd, 16), be16(bmhd, 16);
+  Bytes form{'I', 'L', 'B', 'M'};
+  append(form, chunk("BMHD", bmhd)), append(form, chunk("CMAP", Bytes(768))), append(form, chunk("BODY", Bytes(288)));
+  Bytes f{'F', 'O', 'R', 'M'};
+  be32(f, uint32_t(form.size()));
+  append(f, form);
+  return f;
+}
+
+// An 8-bit BMP header of w x h, a colour table, then `pixels` bytes.
+Bytes bmpHeader(int32_t w, int32_t h, size_t pixels) {
+  Bytes f{'B', 'M'};
+  le32(f, uint32_t(1078 + pixels)), le32(f, 0), le32(f, 1078), le32(f, 40), le32(f, uint32_t(w)), le32(f, uint32_t(h));
+  le16(f, 1), le16(f, 8), le32(f, 0), le32(f, 0), le32(f, 2835), le32(f, 2835), le32(f, 256), le32(f, 0);
+  f.resize(1078 + pixels);
+  return f;
+}
+
+// A PNG's IHDR of w x h and colour type, then an IDAT of 10 zero bytes.
+Bytes pngHeader(uint32_t w, uint32_t h, uint8_t type) {
+  Bytes f{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  be32(f, w), be32(f, h), f.insert(f.end(), {8, type, 0, 0, 0}), be32(f, 0);
+  f.insert(f.end(), {0, 0, 0, 10, 'I', 'D', 'A', 'T'}), f.resize(f.size() + 14);
+  return f;
+}
+
+// A GIF whose screen and first image are w x h, with 2 bytes of LZW data.
+Bytes gifHeader(unsigned w, unsigned h) {
+  Bytes f{'G', 'I', 'F', '8', '9', 'a'};
+  le16(f, w), le16(f, h), f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
+  le16(f, w), le16(f, h), f.insert(f.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+  return f;
+}
+
+// A 24x16 GIF with one byte of its LZW data changed.
+Bytes lzwMutant() {
+  const char* hex =
+      "47494638376118001000830000000000070d1d0e1a3a1527571c34742341912a4eae315bcb3868e83f75054682224d8f3f549c5c5ba979"
+      "62b69669c3b32c000000001800100040087e00010410308040010307102450b0804103800f04123488502143871025163c987061c3870f"
+      "2876bc0852a3488b1f330edc58d123c6882b277244f9d2e4cc042d49aa9499f3a34e983c47a684b993a5d09a2b0d26bdf9d36645a3344"
+      "b2ecdc974a8d3a347a5068deac0a556a85e335a9d9a75e7d793618116548bb6e9d480003b";
+  Bytes b;
+  for (size_t i = 0; hex[i]; i += 2) b.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+  return b;
+}
+
+// A 13x7 PNG whose tEXt chunk declares 1.6 GB, in a file of 300 bytes.
+Bytes pngLongText() {
+  Bytes f = pngHeader(13, 7, 3);
+  f.resize(33), f.insert(f.end(), {0x60, 0, 0, 0x25, 't', 'E', 'X', 't'}), f.resize(300);
+  return f;
+}
+
 // Expects an indexed image of w x h whose pixels are index(x, y, colours)
 // and whose palette is palette(n) at the front.
 void expectPicture(const Image& img, unsigned w, unsigned h, unsigned colours) {
@@ -301,49 +360,6 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
     std::copy(v.begin(), v.end(), f.begin() + std::ptrdiff_t(at));
     return f;
   };
-  // A 16x16 ILBM of N planes with a 288-byte BODY, and the same with a
-  // 65535x65535 header.
-  auto planes = [](unsigned n, unsigned side = 16) {
-    Bytes bmhd;
-    be16(bmhd, side), be16(bmhd, side), be32(bmhd, 0);
-    bmhd.insert(bmhd.end(), {uint8_t(n), 0, 0, 0, 0, 0, 10, 11}), be16(bmhd, 16), be16(bmhd, 16);
-    Bytes form{'I', 'L', 'B', 'M'};
-    append(form, chunk("BMHD", bmhd)), append(form, chunk("CMAP", Bytes(768))), append(form, chunk("BODY", Bytes(288)));
-    Bytes f{'F', 'O', 'R', 'M'};
-    be32(f, uint32_t(form.size()));
-    append(f, form);
-    return f;
-  };
-  auto bmpHeader = [](int32_t w, int32_t h, unsigned bpp, size_t pixels) {
-    Bytes f{'B', 'M'};
-    le32(f, 0), le32(f, 0), le32(f, 1078), le32(f, 40), le32(f, uint32_t(w)), le32(f, uint32_t(h)), le16(f, 1);
-    le16(f, bpp), le32(f, 0), le32(f, 0), le32(f, 2835), le32(f, 2835), le32(f, 256), le32(f, 0);
-    f.resize(1078 + pixels);
-    return f;
-  };
-  auto pngHeader = [](uint32_t w, uint32_t h, uint8_t type) {
-    Bytes f{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    be32(f, w), be32(f, h), f.insert(f.end(), {8, type, 0, 0, 0}), be32(f, 0);
-    f.insert(f.end(), {0, 0, 0, 10, 'I', 'D', 'A', 'T'}), f.resize(f.size() + 14);
-    return f;
-  };
-  auto gif = [](unsigned w, unsigned h) {
-    Bytes f{'G', 'I', 'F', '8', '9', 'a'};
-    le16(f, w), le16(f, h), f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
-    le16(f, w), le16(f, h), f.insert(f.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
-    return f;
-  };
-  // A GIF whose LZW data has one byte changed.
-  const Bytes lzw = [] {
-    const char* hex =
-        "47494638376118001000830000000000070d1d0e1a3a1527571c34742341912a4eae315bcb3868e83f75054682224d8f3f549c5c5ba979"
-        "62b69669c3b32c000000001800100040087e00010410308040010307102450b0804103800f04123488502143871025163c987061c3870f"
-        "2876bc0852a3488b1f330edc58d123c6882b277244f9d2e4cc042d49aa9499f3a34e983c47a684b993a5d09a2b0d26bdf9d36645a3344"
-        "b2ecdc974a8d3a347a5068deac0a556a85e335a9d9a75e7d793618116548bb6e9d480003b";
-    Bytes b;
-    for (size_t i = 0; hex[i]; i += 2) b.push_back(uint8_t(std::stoi(std::string(hex + i, 2), nullptr, 16)));
-    return b;
-  }();
   struct Case {
     const char* what;
     Bytes file;
@@ -351,25 +367,25 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
   };
   const Bytes pcx37 = pcx({37, 6, 1, 4}), pcx8 = pcx({37, 6, 8, 1}), lbm8 = lbm({8, 8, 4}), bmp8 = bmp({37, 5, 8, 1});
   const Case cases[] = {
-      {"ILBM of 9 planes", planes(9), "'f': the ILBM has 9 bit planes; vga13 reads 1 to 8 and 24"},
-      {"ILBM of 24 planes, short BODY", planes(24), "a BODY of 288 bytes cannot hold 16 rows of 48 bytes"},
-      {"ILBM 65535x65535", planes(8, 65535), "the image is 65535x65535, larger than 16384 pixels a side"},
+      {"ILBM of 9 planes", ilbmPlanes(9), "'f': the ILBM has 9 bit planes; vga13 reads 1 to 8 and 24"},
+      {"ILBM of 24 planes, short BODY", ilbmPlanes(24), "a BODY of 288 bytes cannot hold 16 rows of 48 bytes"},
+      {"ILBM 65535x65535", ilbmPlanes(8, 65535), "the image is 65535x65535, larger than 16384 pixels a side"},
       {"ILBM compression 7", patch(lbm8, 30, {7}), "the LBM has compression 7; vga13 reads 0 (none) and 1 (ByteRun1)"},
       {"ILBM in HAM", lbm({8, 2, 6, false, 1, 0, 0x800}), "the LBM is in HAM mode, which vga13 does not read"},
       {"ILBM masking 4", patch(lbm8, 29, {4}), "the LBM has masking 4, not 0 to 3"},
       {"PBM rows padded to 16 pixels", lbm({37, 6, 8, true, 0, 0, 0, 16}), "its BODY holds 60 bytes past its last row"},
       {"PBM rows not padded", lbm({37, 6, 8, true, 0, 0, 0, 1}), "a BODY of 222 bytes cannot hold 6 rows of 38 bytes"},
       {"LBM FORM past the file", Bytes(lbm8.begin(), lbm8.end() - 9), "truncated LBM (the FORM holds"},
-      {"GIF with one LZW byte changed", lzw, "damaged or truncated GIF"},
-      {"GIF 65535x65535", gif(65535, 65535), "the GIF's screen is 65535x65535, larger than 16384 pixels a side"},
-      {"GIF image 9000x9000", gif(9000, 9000), "the image is 9000x9000, more than 67108864 pixels in all"},
-      {"GIF 8000x8000, 2 bytes of data", gif(8000, 8000),
+      {"GIF with one LZW byte changed", lzwMutant(), "damaged or truncated GIF"},
+      {"GIF 65535x65535", gifHeader(65535, 65535), "the GIF's screen is 65535x65535, larger than 16384 pixels a side"},
+      {"GIF image 9000x9000", gifHeader(9000, 9000), "the image is 9000x9000, more than 67108864 pixels in all"},
+      {"GIF 8000x8000, 2 bytes of data", gifHeader(8000, 8000),
        "damaged or truncated GIF (2 bytes of image data cannot hold 8000x8000 pixels)"},
-      {"GIF 160x128, 2 bytes of data", gif(160, 128), "damaged or truncated GIF"},
+      {"GIF 160x128, 2 bytes of data", gifHeader(160, 128), "damaged or truncated GIF"},
       {"GIF with no image", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "the GIF has no image"},
-      {"BMP 100000x100000", bmpHeader(100000, 100000, 8, 100), "the image is 100000x100000, larger than 16384"},
-      {"BMP 24x872415248", bmpHeader(24, 872415248, 8, 100), "the image is 24x872415248, larger than 16384"},
-      {"BMP 8000x8000, 100 bytes of pixels", bmpHeader(8000, 8000, 8, 100),
+      {"BMP 100000x100000", bmpHeader(100000, 100000, 100), "the image is 100000x100000, larger than 16384"},
+      {"BMP 24x872415248", bmpHeader(24, 872415248, 100), "the image is 24x872415248, larger than 16384"},
+      {"BMP 8000x8000, 100 bytes of pixels", bmpHeader(8000, 8000, 100),
        "truncated BMP (100 bytes of pixels cannot hold 8000 rows of 8000 bytes)"},
       {"BMP of 2 planes", patch(bmp8, 26, {2}), "the BMP has 2 planes, not 1"},
       {"BMP of 7 bits", patch(bmp8, 28, {7}), "the BMP has 7 bits a pixel"},
@@ -379,12 +395,7 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
       {"PNG 16384x16384 RGBA", pngHeader(16384, 16384, 6), "more than 67108864 pixels in all"},
       {"PNG 8000x8000, 10 bytes of data", pngHeader(8000, 8000, 3),
        "damaged or truncated PNG (10 bytes of image data cannot hold 8000x8000 pixels)"},
-      {"PNG tEXt of 1627389989 bytes",
-       [&] {
-         Bytes f = pngHeader(13, 7, 3);
-         f.resize(33), f.insert(f.end(), {0x60, 0, 0, 0x25, 't', 'E', 'X', 't'}), f.resize(300);
-         return f;
-       }(),
+      {"PNG tEXt of 1610612773 bytes", pngLongText(),
        "damaged or truncated PNG (the tEXt chunk at byte 33 of 1610612773 bytes passes the file's end)"},
       {"PCX 0 bytes a line", patch(pcx37, 66, {0, 0}), "'f': the PCX has 0 bytes a line"},
       {"PCX 4 bytes a line for 37 pixels", patch(pcx37, 66, {4, 0}),
@@ -444,38 +455,27 @@ TEST(ImageCli, HostileImagesEndWithTheirMessageUnderAMemoryLimit) {
 #endif
 #endif
   test::TempDir dir;
-  Bytes bmhd;
-  be16(bmhd, 16), be16(bmhd, 16), be32(bmhd, 0), bmhd.insert(bmhd.end(), {9, 0, 0, 0, 0, 0, 10, 11});
-  be16(bmhd, 16), be16(bmhd, 16);
-  Bytes form{'I', 'L', 'B', 'M'};
-  append(form, chunk("BMHD", bmhd)), append(form, chunk("CMAP", Bytes(768))), append(form, chunk("BODY", Bytes(288)));
-  Bytes p9{'F', 'O', 'R', 'M'};
-  be32(p9, uint32_t(form.size())), append(p9, form);
-  dir.write("p9.lbm", p9);
-  Bytes huge{'B', 'M'};
-  le32(huge, 1178), le32(huge, 0), le32(huge, 1078), le32(huge, 40), le32(huge, 100000), le32(huge, 100000);
-  le16(huge, 1), le16(huge, 8), le32(huge, 0), le32(huge, 0), le32(huge, 2835), le32(huge, 2835), le32(huge, 256);
-  le32(huge, 0), huge.resize(1178);
-  dir.write("huge.bmp", huge);
-  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  be32(png, 8192), be32(png, 8192), png.insert(png.end(), {8, 6, 0, 0, 0}), be32(png, 0);
-  dir.write("big.png", png);
-  Bytes gif{'G', 'I', 'F', '8', '9', 'a'};
-  le16(gif, 8192), le16(gif, 8192), gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
-  le16(gif, 8192), le16(gif, 8192), gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
-  dir.write("big.gif", gif);
   struct Case {
     const char* file;
+    Bytes bytes;
     const char* says;
   };
   const Case cases[] = {
-      {"p9.lbm", "vga13: 'p9.lbm': the ILBM has 9 bit planes; vga13 reads 1 to 8 and 24\n"},
-      {"huge.bmp", "vga13: 'huge.bmp': the image is 100000x100000, larger than 16384 pixels a side\n"},
-      {"big.png", "vga13: 'big.png': damaged or truncated PNG (0 bytes of image data cannot hold 8192x8192 pixels)\n"},
-      {"big.gif", "vga13: 'big.gif': damaged or truncated GIF (2 bytes of image data cannot hold 8192x8192 pixels)\n"},
+      {"p9.lbm", ilbmPlanes(9), "vga13: 'p9.lbm': the ILBM has 9 bit planes; vga13 reads 1 to 8 and 24\n"},
+      {"p24.lbm", ilbmPlanes(24), "vga13: 'p24.lbm': damaged or truncated LBM (a BODY of 288 bytes cannot hold"},
+      {"crash.gif", lzwMutant(), "vga13: 'crash.gif': damaged or truncated GIF ("},
+      {"huge.bmp", bmpHeader(100000, 100000, 100),
+       "vga13: 'huge.bmp': the image is 100000x100000, larger than 16384 pixels a side\n"},
+      {"tall.bmp", bmpHeader(24, 872415248, 100), "vga13: 'tall.bmp': the image is 24x872415248, larger than 16384"},
+      {"big.png", pngHeader(8192, 8192, 6),
+       "vga13: 'big.png': damaged or truncated PNG (10 bytes of image data cannot hold 8192x8192 pixels)\n"},
+      {"text.png", pngLongText(), "vga13: 'text.png': damaged or truncated PNG (the tEXt chunk at byte 33"},
+      {"big.gif", gifHeader(8192, 8192),
+       "vga13: 'big.gif': damaged or truncated GIF (2 bytes of image data cannot hold 8192x8192 pixels)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
+    dir.write(c.file, c.bytes);
     for (const std::string& command : {"sprite encode " + std::string(c.file) + " o.spr --run",
                                        "palette convert " + std::string(c.file) + " --from image o.gpl"}) {
       SCOPED_TRACE(command);
