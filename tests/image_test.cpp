@@ -391,6 +391,14 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
       {"BMP of 7 bits", patch(bmp8, 28, {7}), "the BMP has 7 bits a pixel"},
       {"BMP RLE8 of 4 bits", patch(bmp8, 28, {4}), "the BMP's compression 1 does not go with 4 bits a pixel"},
       {"BMP RLE past the last row", patch(bmp8, bmp8.size() - 2, {1, 0}), "damaged BMP (a run at byte"},
+      {"BMP of 52-byte header, alpha mask past the end",
+       [] {
+         Bytes f{'B', 'M'};
+         le32(f, 66), le32(f, 0), le32(f, 66), le32(f, 52), le32(f, 1), le32(f, 1), le16(f, 1), le16(f, 32);
+         le32(f, 6), f.resize(66);
+         return f;
+       }(),
+       "damaged or truncated BMP (the file ends at byte 66, inside its bit-field masks)"},
       {"BMP header of 64 bytes", patch(bmp8, 14, {64}), "the BMP has a header of 64 bytes"},
       {"PNG 16384x16384 RGBA", pngHeader(16384, 16384, 6), "more than 67108864 pixels in all"},
       {"PNG 8000x8000, 10 bytes of data", pngHeader(8000, 8000, 3),

@@ -72,11 +72,9 @@ Image decodeBmp(Bytes b, const std::string& name) {
   Field red(bpp == 16 ? 0x7C00 : 0xFF0000), green(bpp == 16 ? 0x3E0 : 0xFF00), blue(bpp == 16 ? 0x1F : 0xFF), alpha;
   if (fields) {
     const size_t masks = compression == kAlphaBitFields ? 4 : 3;
-    size_t at = 54;
-    if (hdr == 40) {
-      need(name, b, 54, 4 * masks, "BMP", "its bit-field masks");
-      tableAt += 4 * masks;
-    }
+    const size_t at = 54;
+    need(name, b, at, 4 * masks, "BMP", "its bit-field masks");
+    if (hdr == 40) tableAt += 4 * masks;
     red = Field(le32(b, at)), green = Field(le32(b, at + 4)), blue = Field(le32(b, at + 8));
     if (masks == 4 || hdr >= 56) alpha = Field(le32(b, at + 12));
     for (const Field* f : {&red, &green, &blue, &alpha})
