@@ -353,6 +353,29 @@ TEST(ImageReaders, LbmMaskHalfBriteAndTransparentColour) {
   for (unsigned x = 0; x < 19; ++x) EXPECT_EQ(ehb.pixels[x], index(x, 0, 64));
 }
 
+// 16 and 32 bits a pixel: bit-field masks (or the defaults) scaled to 8
+// bits a channel, rounded; alpha only where a mask gives it.
+TEST(ImageReaders, BmpBitFieldsScaleEachChannel) {
+  auto direct = [](unsigned bpp, unsigned compression, std::vector<uint32_t> masks, std::vector<uint32_t> pixels) {
+    Bytes f{'B', 'M'};
+    const uint32_t off = uint32_t(14 + 40 + 4 * masks.size());
+    le32(f, 0), le32(f, 0), le32(f, off), le32(f, 40), le32(f, uint32_t(pixels.size())), le32(f, 1), le16(f, 1);
+    le16(f, bpp), le32(f, compression), le32(f, 0), le32(f, 0), le32(f, 0), le32(f, 0), le32(f, 0);
+    for (uint32_t m : masks) le32(f, m);
+    for (uint32_t p : pixels) bpp == 16 ? le16(f, p) : le32(f, p);
+    f.resize((f.size() + 3) / 4 * 4);
+    return decodeImage(f, "f");
+  };
+  const Image rgb565 = direct(16, 3, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x07E0, 0x001F, 0x8410});
+  EXPECT_EQ(rgb565.pixels, (Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 132, 130, 132, 255}));
+  const Image rgb555 = direct(16, 0, {}, {0x7C00, 0x0421});
+  EXPECT_EQ(rgb555.pixels, (Bytes{255, 0, 0, 255, 8, 8, 8, 255}));
+  const Image bgrx = direct(32, 0, {}, {0x80112233});
+  EXPECT_EQ(bgrx.pixels, (Bytes{0x11, 0x22, 0x33, 255}));
+  const Image argb = direct(32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80112233});
+  EXPECT_EQ(argb.pixels, (Bytes{0x11, 0x22, 0x33, 0x80}));
+}
+
 // Hostile and malformed files: refused with what is wrong, from their
 // headers where the size is at fault (before any pixel is allocated).
 TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
