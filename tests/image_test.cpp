@@ -517,5 +517,19 @@ TEST(ImageCli, HostileImagesEndWithTheirMessageUnderAMemoryLimit) {
   }
 }
 
+// An ILBM's width is its own, not rounded to 16: an 8x8 picture makes an
+// 8x8 sprite, and a 72x16 sheet cuts into three 24x16 cells.
+TEST(ImageCli, IlbmSheetsKeepTheirWidth) {
+  test::TempDir dir;
+  dir.write("s8.lbm", lbm({8, 8, 4}));
+  dir.write("s72.lbm", lbm({72, 16, 3}));
+  test::Outcome o = test::runCli(dir, "sprite encode s8.lbm o.spr --run");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("wrote o.spr: RunSprite 8x8,"), std::string::npos) << o.out;
+  o = test::runCli(dir, "sprite encode s72.lbm o.spr --run --grid 24x16");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("3 RunSprite records of 24x16 from 3 cells (3x1"), std::string::npos) << o.out;
+}
+
 }  // namespace
 }  // namespace vga13
