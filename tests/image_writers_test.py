@@ -123,7 +123,6 @@ def rgb_of(rgba):
 # colours), the command (with {src}, {out} and {key}, the colour of the
 # top-left pixel), and the readers to compare
 # with: "pillow" and netpbm's readers by name.
-W = "ppmtopcx", "ppmtoilbm", "ppmtobmp", "pamtogif", "pnmtopng", "convert", "pcxtoppm", "ilbmtoppm", "bmptopnm", "giftopnm", "pngtopam"
 ROWS = [
     ("netpbm", "PCX", "4 planes of 1 bit", (37, 30, 16), "ppmtopcx {src}", ["pillow", "pcxtoppm"]),
     ("netpbm", "PCX", "3 planes of 1 bit", (44, 30, 8), "ppmtopcx {src}", ["pcxtoppm"]),
@@ -188,7 +187,8 @@ def reference(reader, path):
 
 def main():
     dump = sys.argv[1]
-    missing = [p for p in W + ("pamtopnm",) if not shutil.which(p)]
+    tools = {c.split()[0] for *_, c, _ in ROWS if c} | {r for *_, rs in ROWS for r in rs if r != "pillow"}
+    missing = sorted(p for p in tools | {"pamtopnm"} if not shutil.which(p))
     if missing:
         sys.exit("image_writers_test: missing %s (scripts/setup.sh --tests installs netpbm and imagemagick)"
                  % ", ".join(missing))
