@@ -447,30 +447,33 @@ TEST(ImageReaders, MalformedFilesAreRefusedSayingWhy) {
   }
 }
 
-// Every file cut at every byte is read or refused, never more: a reader
-// that trusts a length it has not checked fails here (and in the fuzz
-// target, under the sanitizers).
-TEST(ImageReaders, EveryCutIsRefusedOrRead) {
-  const Bytes files[] = {pcx({13, 3, 1, 4}),    pcx({13, 3, 8, 1}),           lbm({13, 3, 4}),
-                         lbm({13, 3, 8, true}), lbm({13, 3, 4, false, 1, 1}), bmp({13, 3, 4, 2}),
-                         bmp({13, 3, 8}),       bmp({13, 3, 4, 0, false, 12})};
-  for (const Bytes& f : files) {
-    for (size_t n = 0; n < f.size(); ++n) {
-      const Bytes cut(f.begin(), f.begin() + std::ptrdiff_t(n));
-      try {
-        decodeImage(cut, "f");
-      } catch (const InputError&) {
-      }
+// Every file cut at every byte, and with any one byte set to 0x00, 0xFF or
+// flipped in its top bit, is read or refused, never more: a reader that
+// trusts a length it has not checked fails here (and in the fuzz target,
+// under the sanitizers).
+TEST(ImageReaders, EveryCutAndOneByteChangeIsRefusedOrRead) {
+  std::vector<Bytes> files = {pcx({13, 3, 1, 4}),    pcx({13, 3, 8, 1}),           lbm({13, 3, 4}),
+                              lbm({13, 3, 8, true}), lbm({13, 3, 4, false, 1, 1}), bmp({13, 3, 4, 2}),
+                              bmp({13, 3, 8}),       bmp({13, 3, 4, 0, false, 12})};
+  for (const char* name : {"tests/data/sprite.png", "tests/data/sprite.gif", "tests/data/palette16.gif",
+                           "tests/data/sprite.pcx", "tests/data/sprite.bmp"})
+    files.push_back(readInputFile(name));
+  auto decode = [](std::span<const uint8_t> b) {
+    try {
+      decodeImage(b, "f");
+    } catch (const InputError&) {
     }
-  }
-  for (const char* name : {"tests/data/sprite.png", "tests/data/sprite.gif", "tests/data/palette16.gif"}) {
-    const Bytes f = readInputFile(name);
-    ASSERT_FALSE(f.empty()) << name;
-    for (size_t n = 0; n < f.size(); ++n) {
-      try {
-        decodeImage(std::span(f.data(), n), name);
-      } catch (const InputError&) {
+  };
+  for (const Bytes& f : files) {
+    ASSERT_FALSE(f.empty());
+    for (size_t n = 0; n < f.size(); ++n) decode(std::span(f.data(), n));
+    Bytes m = f;
+    for (size_t i = 0; i < m.size(); ++i) {
+      for (uint8_t v : {uint8_t(0), uint8_t(0xFF), uint8_t(f[i] ^ 0x80)}) {
+        m[i] = v;
+        decode(m);
       }
+      m[i] = f[i];
     }
   }
 }
