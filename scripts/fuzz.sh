@@ -13,7 +13,7 @@
 # there, and the next run goes on from them, so a long campaign can span
 # several runs.
 # Usage: scripts/fuzz.sh [TARGET|all] [SECONDS] [RUNS]   (default: all, 10 s each)
-# Targets: mz psf bdf script driver differential sprite palette index
+# Targets: mz psf bdf script driver differential sprite palette index image
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-all}
@@ -25,7 +25,7 @@ if [ -n "${VGA13_FUZZ_CORPUS:-}" ]; then
   mkdir -p "$VGA13_FUZZ_CORPUS"
   keep=$(cd "$VGA13_FUZZ_CORPUS" && pwd)
 fi
-all="mz psf bdf script driver differential sprite palette index"
+all="mz psf bdf script driver differential sprite palette index image"
 if [ "$target" = all ]; then targets=$all; else targets=$target; fi
 for t in $targets; do
   case " $all " in *" $t "*) ;; *) echo "fuzz.sh: unknown target '$t' (one of: $all)" >&2; exit 2 ;; esac

@@ -5,7 +5,7 @@ set -eu
 # imagemagick and dosbox: the README's walk-throughs draw art with convert
 # and run the DOS programs in DOSBox.
 packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux\
-  libcli11-dev libsdl2-dev libsdl2-image-dev imagemagick dosbox"
+  libcli11-dev libsdl2-dev libgif-dev imagemagick dosbox"
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
@@ -17,6 +17,9 @@ if [ "${1:-}" = "--tests" ]; then
   packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool x11-apps libclang-rt-14-dev python3 clang-format clang-tidy shellcheck man-db"
   packages="$packages python3-pip python3-setuptools python3-wheel python3-venv python3-numpy"
   packages="$packages otf2bdf fonts-dejavu-core pcf2bdf xfonts-base"
+  # netpbm and python3-pil: independent writers and readers of the images
+  # the image readers are compared on.
+  packages="$packages netpbm python3-pil"
 fi
 missing=""
 for p in $packages; do

@@ -257,45 +257,15 @@ Palette readRiff(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // ---- Images ----
 
-// The number of colours in the table a GIF's first image uses (its own
-// table, or the file's global one), if the file says.
-std::optional<size_t> gifTableSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-  if (b.size() < 13 || !startsWith(b, "GIF")) return std::nullopt;
-  std::optional<size_t> table;
-  if (b[10] & 0x80) table = size_t(2) << (b[10] & 7);
-  size_t at = 13 + (table ? 3 * *table : 0);
-  while (at < b.size()) {
-    if (b[at] == 0x2C) {  // image descriptor: its flags are its 10th byte
-      if (at + 9 >= b.size()) return std::nullopt;
-      return (b[at + 9] & 0x80) ? std::optional<size_t>(size_t(2) << (b[at + 9] & 7)) : table;
-    }
-    if (b[at] != 0x21 || at + 2 >= b.size()) return std::nullopt;
-    at += 2;  // an extension: introducer and label, then sub-blocks up to an empty one
-    while (at < b.size() && b[at] != 0) at += 1 + size_t(b[at]);
-    ++at;
-  }
-  return std::nullopt;
-}
-
 Palette readImagePalette(const std::string& path, PaletteFormat format) {
-  if (format == PaletteFormat::Png) {
-    std::ifstream in(path, std::ios::binary);
-    char sig[8] = {};
-    in.read(sig, 8);
-    if (in.gcount() != 8 || std::memcmp(sig, "\x89PNG\r\n\x1A\n", 8) != 0)
-      badByte(path, 0, "not a PNG (no PNG signature)");
-  }
-  const Image img = readImage(path);
+  const std::vector<uint8_t> bytes = readInput(path, InputKind::Image);
+  if (format == PaletteFormat::Png && (bytes.size() < 8 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8) != 0))
+    badByte(path, 0, "not a PNG (no PNG signature)");
+  // A GIF's palette is its first image's colour table, at the table's size.
+  const Image img = decodeImage(bytes, path);
   if (!img.indexed) badFile(path, "the " + img.format + " image has no palette (its pixels are colours, not indices)");
   if (img.colours() == 0) badFile(path, "the " + img.format + " image's palette is empty");
-  Palette p{img.palette};
-  // SDL_image hands a GIF's colours over as 256, the rest of its table
-  // filled; the file's own table size keeps a short palette short.
-  if (img.format == "GIF")
-    if (const std::optional<size_t> n = gifTableSize(path); n && *n < p.size()) p.rgb.resize(3 * *n);
-  return p;
+  return Palette{img.palette};
 }
 
 // ---- Writing ----
