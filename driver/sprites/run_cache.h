@@ -1,0 +1,114 @@
+// The host build's cache of decoded RunSprite records. RunSprite codes end a
+// stretch of literals with a 0 byte, so a row is found only by reading its
+// codes in order; decoded once, a record's stretches (where each starts in
+// its row, how long it is, where its pixels are) let a draw go straight to
+// its first visible row and stretch.
+//
+// The cache never trusts an address: an entry keeps a copy of the record's
+// bytes (header and every code its rows use), and a draw uses the entry only
+// when the bytes at the record's address are those bytes now; otherwise the
+// record is decoded again. A record is cached only when its codes lie inside
+// its segment (none wrap at 64 KiB), fit an entry and make fewer empty skip
+// runs than a draw would stop at; any other record is walked as before.
+// Draws whose page overlaps the record's segment never come here (they take
+// the portable level).
+//
+// Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 10.6
+// KiB each, 85 KiB in all), held by the Host and handed to the driver in its
+// Env; the 16-bit build has none.
+#pragma once
+
+#if defined(VGA13_REAL16)
+#error "the RunSprite cache belongs to the host build"
+#endif
+
+#include <stdint.h>
+
+#include "driver/sprites/sprite_record.h"
+
+namespace vga13::drv {
+
+constexpr unsigned kRunCacheEntries = 8;
+constexpr unsigned kRunCacheBytes = 4096;      // record bytes an entry can hold, header included
+constexpr unsigned kRunCacheStretches = 1024;  // stretches of 1..64 literals an entry can hold
+constexpr unsigned kRunCacheSlack = 64;        // read-ahead room after the copy
+
+// Literals n pixels long (1..64) from column x of their row, the first of
+// them at record offset src (from the record's first byte).
+struct RunStretch {
+  uint16_t x;
+  uint16_t n;
+  uint16_t src;
+};
+
+struct RunCacheEntry {
+  uint16_t seg, off;
+  uint16_t bytes;  // 0: the entry is empty
+  // Row r's stretches are stretch[rowFirst[r] .. rowFirst[r + 1]).
+  uint16_t rowFirst[256];
+  RunStretch stretch[kRunCacheStretches];
+  uint8_t copy[kRunCacheBytes + kRunCacheSlack];
+};
+
+struct RunCache {
+  RunCacheEntry entry[kRunCacheEntries];
+  uint32_t next;  // the entry a new record replaces (in turn)
+};
+
+namespace runcache {
+
+// Decodes the record at rec (its segment's offset off; rec[0 .. 0x10000 -
+// off) readable) into e. Returns false, leaving e empty, for a record that
+// is not cached.
+inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  e.bytes = 0;
+  const uint32_t room = 0x10000u - off;  // bytes from the record to its segment's end
+  const uint32_t limit = room < kRunCacheBytes ? room : kRunCacheBytes;
+  if (limit < sprite::kHeaderSize) return false;
+  const uint32_t height = rec[sprite::kHeight], width = uint32_t(rec[sprite::kWidth]) * 8;
+  uint32_t o = sprite::kRunCodes, count = 0, empty = 0;
+  for (uint32_t r = 0; r < height; ++r) {
+    e.rowFirst[r] = uint16_t(count);
+    uint32_t x = 0;
+    while (x < width) {
+      if (o >= limit) return false;
+      if (rec[o] == 0) {
+        if (o + 1 >= limit) return false;
+        const uint32_t run = rec[o + 1];
+        o += 2;
+        if (run == 0 && ++empty >= sprite::kMaxEmptyRuns) return false;
+        x += run;
+        continue;
+      }
+      uint32_t k = 1;
+      while (k < 64 && x + k < width && o + k < limit && rec[o + k] != 0) ++k;
+      if (count == kRunCacheStretches) return false;
+      e.stretch[count++] = RunStretch{uint16_t(x), uint16_t(k), uint16_t(o)};
+      o += k;
+      x += k;
+    }
+  }
+  e.rowFirst[height] = uint16_t(count);
+  __builtin_memcpy(e.copy, rec, o);
+  e.seg = seg;
+  e.off = off;
+  e.bytes = uint16_t(o);
+  return true;
+}
+
+// The entry holding the record at seg:off (rec, as in decode) as its bytes
+// stand, decoded now if need be; null for a record that is not cached.
+inline const RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  RunCacheEntry* slot = nullptr;
+  for (RunCacheEntry& e : cache.entry) {
+    if (e.bytes == 0 || e.seg != seg || e.off != off) continue;
+    if (__builtin_memcmp(e.copy, rec, e.bytes) == 0) return &e;
+    slot = &e;  // the record changed: decode it again in its place
+    break;
+  }
+  if (!slot) slot = &cache.entry[cache.next++ % kRunCacheEntries];
+  return decode(*slot, rec, seg, off) ? slot : nullptr;
+}
+
+}  // namespace runcache
+}  // namespace vga13::drv
