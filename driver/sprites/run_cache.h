@@ -13,9 +13,13 @@
 // Draws whose page overlaps the record's segment never come here (they take
 // the portable level).
 //
-// Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 10.6
-// KiB each, 85 KiB in all), held by the Host and handed to the driver in its
-// Env; the 16-bit build has none.
+// A sprite of up to 4,096 pixels is also kept as an image, 0 where it is
+// transparent, from which plain rows are merged into the page 32 bytes at a
+// time (stretch_avx2.h).
+//
+// Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 14.7
+// KiB each, 118 KiB in all), held by the Host and handed to the driver in
+// its Env; the 16-bit build has none.
 #pragma once
 
 #if defined(VGA13_REAL16)
@@ -32,6 +36,7 @@ constexpr unsigned kRunCacheEntries = 8;
 constexpr unsigned kRunCacheBytes = 4096;      // record bytes an entry can hold, header included
 constexpr unsigned kRunCacheStretches = 1024;  // stretches of 1..64 literals an entry can hold
 constexpr unsigned kRunCacheSlack = 64;        // read-ahead room after the copy
+constexpr unsigned kRunCacheImage = 4096;      // pixels of a sprite whose image an entry holds
 
 // Literals n pixels long (1..64) from column x of their row, the first of
 // them at record offset src (from the record's first byte).
@@ -48,6 +53,10 @@ struct RunCacheEntry {
   uint16_t rowFirst[256];
   RunStretch stretch[kRunCacheStretches];
   uint8_t copy[kRunCacheBytes + kRunCacheSlack];
+  // The sprite as width x height bytes, 0 where it is transparent, for a
+  // sprite of at most kRunCacheImage pixels (image is then true).
+  bool image;
+  uint8_t pixels[kRunCacheImage + kRunCacheSlack];
 };
 
 struct RunCache {
@@ -90,6 +99,13 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
   }
   e.rowFirst[height] = uint16_t(count);
   __builtin_memcpy(e.copy, rec, o);
+  e.image = width * height <= kRunCacheImage;
+  if (e.image) {
+    __builtin_memset(e.pixels, 0, sizeof e.pixels);
+    for (uint32_t r = 0; r < height; ++r)
+      for (uint32_t i = e.rowFirst[r]; i < e.rowFirst[r + 1]; ++i)
+        __builtin_memcpy(e.pixels + r * width + e.stretch[i].x, rec + e.stretch[i].src, e.stretch[i].n);
+  }
   e.seg = seg;
   e.off = off;
   e.bytes = uint16_t(o);

@@ -155,6 +155,12 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
   if (e.isa >= Isa::Sse2 && makeFastStore(store, s.at(0), composed, fast)) {
     const RunCacheEntry* rec =
         e.runCache ? runcache::find(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off) : nullptr;
+#if defined(VGA13_ISA_AVX2)
+    if (F == Effect::Plain && !Mirrored && rec && rec->image && e.isa >= Isa::Avx2) {
+      at_avx2::mergeImageRows(c, *rec, fast);
+      return;
+    }
+#endif
 #if defined(VGA13_ISA_AVX512)
     if (e.isa >= Isa::Avx512) {
       at_avx512::Level::Store wide = at_avx512::Level::prepare<F>(fast);
