@@ -238,7 +238,8 @@ TEST(Levels, ARecordInThePageItDrawsOnDrawsAsThePortableLevelDoes) {
 // or wrapping past their segment's end) while their records change between
 // draws: a pixel's colour, a count, a literal turned into a skip or back,
 // the header, a whole new record, well-formed or not; now and then the page
-// drawn on covers the record, so the draw itself changes it. Every effect,
+// drawn on covers the record, so the draw itself changes it, and the
+// RemapTable changes between draws of the same record. Every effect,
 // mirrored or not, in random clip windows. After each draw the whole address
 // space must be the portable level's.
 TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes) {
@@ -282,6 +283,10 @@ TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes
       const size_t i = 1 + rng() % 2;
       r[i] = uint8_t(1 + rng() % 40);
       what = "header byte " + std::to_string(i);
+    }
+    if (rng() % 8 == 0) {
+      table[rng() % 256] = uint8_t(rng());
+      what += ", the RemapTable changed";
     }
     const bool overRecord = rng() % 16 == 0 && which < 10;
     const uint16_t passes = uint16_t(rng() % 3), shadow = uint16_t(rng() % 2);

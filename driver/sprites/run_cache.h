@@ -15,10 +15,11 @@
 //
 // A sprite of up to 4,096 pixels is also kept as an image, 0 where it is
 // transparent, from which plain rows are merged into the page 32 bytes at a
-// time (stretch_avx2.h).
+// time (stretch_avx2.h); for the remap, also the image through the composed
+// RemapTable last used with it, with a copy of that table to check it by.
 //
-// Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 14.7
-// KiB each, 118 KiB in all), held by the Host and handed to the driver in
+// Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 19
+// KiB each, 152 KiB in all), held by the Host and handed to the driver in
 // its Env; the 16-bit build has none.
 #pragma once
 
@@ -57,6 +58,11 @@ struct RunCacheEntry {
   // sprite of at most kRunCacheImage pixels (image is then true).
   bool image;
   uint8_t pixels[kRunCacheImage + kRunCacheSlack];
+  // The image's pixels through the table `table` (valid when mapped), for
+  // the remap: the table is compared with the one in use at every draw.
+  bool mapped;
+  uint8_t table[256];
+  uint8_t mappedPixels[kRunCacheImage + kRunCacheSlack];
 };
 
 struct RunCache {
@@ -71,6 +77,7 @@ namespace runcache {
 // is not cached.
 inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off) {
   e.bytes = 0;
+  e.mapped = false;
   const uint32_t room = 0x10000u - off;  // bytes from the record to its segment's end
   const uint32_t limit = room < kRunCacheBytes ? room : kRunCacheBytes;
   if (limit < sprite::kHeaderSize) return false;
@@ -114,7 +121,7 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
 
 // The entry holding the record at seg:off (rec, as in decode) as its bytes
 // stand, decoded now if need be; null for a record that is not cached.
-inline const RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
+inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
   RunCacheEntry* slot = nullptr;
   for (RunCacheEntry& e : cache.entry) {
     if (e.bytes == 0 || e.seg != seg || e.off != off) continue;

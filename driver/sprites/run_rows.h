@@ -153,11 +153,11 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
   uint8_t composed[256];
   FastStore fast;
   if (e.isa >= Isa::Sse2 && makeFastStore(store, s.at(0), composed, fast)) {
-    const RunCacheEntry* rec =
+    RunCacheEntry* rec =
         e.runCache ? runcache::find(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off) : nullptr;
 #if defined(VGA13_ISA_AVX2)
-    if (F == Effect::Plain && !Mirrored && rec && rec->image && e.isa >= Isa::Avx2) {
-      at_avx2::mergeImageRows(c, *rec, fast);
+    if ((F == Effect::Plain || F == Effect::Remap) && !Mirrored && rec && rec->image && e.isa >= Isa::Avx2) {
+      at_avx2::mergeImageRows<F>(c, *rec, fast);
       return;
     }
 #endif
