@@ -7,7 +7,8 @@
 // The cache never trusts an address: an entry keeps a copy of the record's
 // bytes (header and every code its rows use), and a draw uses the entry only
 // when the bytes at the record's address are those bytes now; otherwise the
-// record is decoded again. A record is cached only when its codes lie inside
+// record is decoded again (at every eighth draw only, once it has changed at
+// three draws in a row: meanwhile it is walked). A record is cached only when its codes lie inside
 // its segment (none wrap at 64 KiB), fit an entry and make fewer empty skip
 // runs than a draw would stop at; any other record is walked as before.
 // Draws whose page overlaps the record's segment never come here (they take
@@ -29,6 +30,7 @@
 
 #include <stdint.h>
 
+#include "driver/isa/sse2.h"
 #include "driver/sprites/sprite_record.h"
 
 namespace vga13::drv {
@@ -49,7 +51,9 @@ struct RunStretch {
 
 struct RunCacheEntry {
   uint16_t seg, off;
-  uint16_t bytes;  // 0: the entry is empty
+  uint16_t bytes;   // 0: the entry is empty
+  bool failed;      // the record at seg:off was last found not cacheable
+  uint8_t changes;  // draws in a row that found the record changed (or still not cacheable)
   // Row r's stretches are stretch[rowFirst[r] .. rowFirst[r + 1]).
   uint16_t rowFirst[256];
   RunStretch stretch[kRunCacheStretches];
@@ -73,10 +77,14 @@ struct RunCache {
 namespace runcache {
 
 // Decodes the record at rec (its segment's offset off; rec[0 .. 0x10000 -
-// off) readable) into e. Returns false, leaving e empty, for a record that
-// is not cached.
+// off) readable) into e. Returns false for a record that is not cached,
+// leaving e marked as failed for seg:off.
 inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  if (e.seg != seg || e.off != off || (e.bytes == 0 && !e.failed)) e.changes = 0;
   e.bytes = 0;
+  e.failed = true;
+  e.seg = seg;
+  e.off = off;
   e.mapped = false;
   const uint32_t room = 0x10000u - off;  // bytes from the record to its segment's end
   const uint32_t limit = room < kRunCacheBytes ? room : kRunCacheBytes;
@@ -96,8 +104,26 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
         x += run;
         continue;
       }
+      // The stretch ends at the next 0 byte, at the row's end or after 64.
+      uint32_t cap = width - x;
+      if (cap > 64) cap = 64;
+      if (cap > limit - o) cap = limit - o;
       uint32_t k = 1;
-      while (k < 64 && x + k < width && o + k < limit && rec[o + k] != 0) ++k;
+      while (k < cap) {
+        if (o + k + 32 <= limit) {
+          const uint32_t z = sse2::zeroMask32(rec + o + k);
+          if (z) {
+            k += uint32_t(__builtin_ctz(z));
+            break;
+          }
+          k += 32;
+        } else if (rec[o + k] != 0) {
+          ++k;
+        } else {
+          break;
+        }
+      }
+      if (k > cap) k = cap;
       if (count == kRunCacheStretches) return false;
       e.stretch[count++] = RunStretch{uint16_t(x), uint16_t(k), uint16_t(o)};
       o += k;
@@ -113,8 +139,7 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
       for (uint32_t i = e.rowFirst[r]; i < e.rowFirst[r + 1]; ++i)
         __builtin_memcpy(e.pixels + r * width + e.stretch[i].x, rec + e.stretch[i].src, e.stretch[i].n);
   }
-  e.seg = seg;
-  e.off = off;
+  e.failed = false;
   e.bytes = uint16_t(o);
   return true;
 }
@@ -124,9 +149,17 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
 inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
   RunCacheEntry* slot = nullptr;
   for (RunCacheEntry& e : cache.entry) {
-    if (e.bytes == 0 || e.seg != seg || e.off != off) continue;
-    if (__builtin_memcmp(e.copy, rec, e.bytes) == 0) return &e;
-    slot = &e;  // the record changed: decode it again in its place
+    if ((e.bytes == 0 && !e.failed) || e.seg != seg || e.off != off) continue;
+    if (e.bytes && __builtin_memcmp(e.copy, rec, e.bytes) == 0) {
+      e.changes = 0;
+      return &e;
+    }
+    // The record changed (or could not be cached): decode it again in its
+    // place; one that keeps changing is decoded at every eighth draw only,
+    // and walked meanwhile.
+    e.changes = uint8_t(e.changes == 255 ? 8 : e.changes + 1);
+    if (e.changes > 2 && e.changes % 8 != 0) return nullptr;
+    slot = &e;
     break;
   }
   if (!slot) slot = &cache.entry[cache.next++ % kRunCacheEntries];
