@@ -110,6 +110,7 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
       if (cap > limit - o) cap = limit - o;
       uint32_t k = 1;
       while (k < cap) {
+#if defined(VGA13_ISA_X86)
         if (o + k + 32 <= limit) {
           const uint32_t z = sse2::zeroMask32(rec + o + k);
           if (z) {
@@ -117,11 +118,11 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
             break;
           }
           k += 32;
-        } else if (rec[o + k] != 0) {
-          ++k;
-        } else {
-          break;
+          continue;
         }
+#endif
+        if (rec[o + k] == 0) break;
+        ++k;
       }
       if (k > cap) k = cap;
       if (count == kRunCacheStretches) return false;
