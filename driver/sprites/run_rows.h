@@ -156,7 +156,7 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
     RunCacheEntry* rec =
         e.runCache ? runcache::find(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off) : nullptr;
 #if defined(VGA13_ISA_AVX2)
-    if ((F == Effect::Plain || F == Effect::Remap) && !Mirrored && rec && rec->image && e.isa >= Isa::Avx2) {
+    if (F != Effect::Ripple && !Mirrored && rec && rec->image && e.isa >= Isa::Avx2) {
       at_avx2::mergeImageRows<F>(c, *rec, fast);
       return;
     }
