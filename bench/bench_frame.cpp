@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/isa.h"
 
 namespace {
 
@@ -147,4 +148,13 @@ BENCHMARK(BM_FarCallEightWords);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Google Benchmark's main, with the level a Host of this process runs at in
+// the run's context ("vga13_isa: avx2"; bench/peers.sh prints it).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("vga13_isa", vga13::isaName(vga13::chooseIsa()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -85,6 +85,26 @@ BENCHMARK_CAPTURE(drawSprite, PackedShadow, Encoding::Packed, Effect::Shadow, Pl
 BENCHMARK_CAPTURE(drawSprite, PackedRipple, Encoding::Packed, Effect::Ripple, Place::Whole);
 BENCHMARK_CAPTURE(drawSprite, PackedRecoloredPlain, Encoding::PackedRecolored, Effect::Plain, Place::Whole);
 
+// A RunSprite whose record changes between draws (one literal's colour):
+// every draw decodes the record again where the host build keeps it decoded.
+void drawChangingRunSprite(benchmark::State& state) {
+  vga13::Host h;
+  h.setSpriteClip(0, 40, 0, 200);
+  std::vector<uint8_t> record = vga13::bench::runSpriteRecord();
+  size_t literal = 4;
+  while (record[literal] == 0) literal += 2;
+  h.mem().write(kSprite.linear(), record);
+  uint8_t colour = record[literal];
+  for (auto _ : state) {
+    colour = uint8_t(colour % 255 + 1);
+    h.mem().wr8(kSprite.seg, uint16_t(kSprite.off + literal), colour);
+    h.drawSprite(0, kSprite, kWholeX, kWholeY);
+    benchmark::ClobberMemory();
+  }
+  spriteCounters(state, kWholeX, kWholeY);
+}
+BENCHMARK(drawChangingRunSprite);
+
 // The same sprites mirrored: the cost of drawing right to left (RunSprite)
 // and of the nibble exchange (PackedSprite), next to the draws above.
 BENCHMARK_CAPTURE(drawSprite, MirroredRunPlain, Encoding::Run, Effect::Plain, Place::Whole, Mirror::Yes);

@@ -63,7 +63,19 @@ CopyRect of the whole page|BM_CopyRectFullPage|PageCopy'
 export works
 ours=$(printf '%s\n' "$works" | cut -d'|' -f2 | paste -sd'|' -)
 
-echo "Instruction-set level: ${VGA13_ISA:+VGA13_ISA=}${VGA13_ISA:-the best the CPU offers (VGA13_ISA unset)}"
+# The header names the machine, the level the library ran at (the binary's
+# own context line, from the same choice a Host makes) and the date, so that
+# runs from two machines can be told apart.
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+if ! out=$("$bin" --benchmark_filter="^($ours)\$|^peers/" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_color=false 2>"$err"); then
+  cat "$err" >&2 && exit 1
+fi
+cpu=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo 2>/dev/null | head -n 1)
+level=$(sed -n 's/^vga13_isa: *//p' "$err" | head -n 1)
+echo "Machine: ${cpu:-unknown CPU}, $(getconf _NPROCESSORS_ONLN) logical cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Instruction-set level: ${level:-unknown} (${VGA13_ISA:+VGA13_ISA=}${VGA13_ISA:-the best the CPU offers; VGA13_ISA unset})"
 missing=""
 listed=$("$bin" --benchmark_list_tests --benchmark_filter='^peers/')
 case $listed in *"/Allegro-"*) ;; *) missing="$missing, Allegro 4 (liballegro4-dev)" ;; esac
@@ -72,8 +84,7 @@ if [ -n "$missing" ]; then echo "Not installed, their benchmarks left out: ${mis
 echo "Medians of $repetitions interleaved repetitions."
 echo
 
-"$bin" --benchmark_filter="^($ours)\$|^peers/" --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true --benchmark_color=false 2>/dev/null |
+printf '%s\n' "$out" |
   awk '
     $2 == "ERROR" { print "peers.sh: " $0 > "/dev/stderr"; next }
     $1 ~ /_(mean|median|stddev|cv)$/ || !($3 == "ns" || $3 == "us" || $3 == "ms" || $3 == "s") { next }

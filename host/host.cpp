@@ -12,6 +12,7 @@
 
 #include "driver/frame/layout.h"
 #include "driver/frame/slots.h"
+#include "driver/sprites/run_cache.h"
 #include "host/builtin_image.h"
 #include "host/fixup_check.h"
 #include "host/isa.h"
@@ -137,6 +138,10 @@ Host::Host(const HostOptions& options)
   } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
     native->useIsa(isa_);
+    if (isa_ > Isa::Portable) {
+      runCache_ = std::make_unique<drv::RunCache>();
+      native->useRunCache(runCache_.get());
+    }
     cpu_ = std::move(native);
   }
   loadMz(*mem_, file, map::kDriverSegment);

@@ -22,6 +22,9 @@
 #include "machine/mz.h"
 
 namespace vga13 {
+namespace drv {
+struct RunCache;
+}
 
 // Native: the driver's C++ entries run on the host CPU. Real16: the 16-bit
 // driver's code runs on an emulated x86 in real mode.
@@ -201,6 +204,8 @@ class Host {
   std::unique_ptr<AddressSpace> mem_;
   Dac dac_;
   HostRoutines routines_;
+  // The native CPU's cache of decoded RunSprite records (driver/sprites/run_cache.h).
+  std::unique_ptr<drv::RunCache> runCache_;
   std::unique_ptr<Cpu> cpu_;
   Regs callRegs_;
   uint16_t imageSize_ = 0;

@@ -88,7 +88,7 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
     for (unsigned k = 0; k < entry.words; ++k) args[k] = mem_.rd16(regs.ss, uint16_t(first + 2 * k));
   }
 
-  drv::Env env{mem_.data(), seg, this, &NativeCpu::portOut, &NativeCpu::driverFarCall, regs.ds, isa_};
+  drv::Env env{mem_.data(), seg, this, &NativeCpu::portOut, &NativeCpu::driverFarCall, regs.ds, isa_, runCache_};
   Regs* outer = current_;
   current_ = &regs;
   ++depth_;

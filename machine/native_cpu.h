@@ -11,6 +11,9 @@
 #include "machine/cpu.h"
 
 namespace vga13 {
+namespace drv {
+struct RunCache;  // driver/sprites/run_cache.h
+}
 
 class NativeCpu : public Cpu {
  public:
@@ -18,6 +21,9 @@ class NativeCpu : public Cpu {
   // The instruction-set level the driver's hot loops may use; the caller has
   // checked that this CPU has it (host/isa.h). Portable until set.
   void useIsa(Isa level) { isa_ = level; }
+  // The cache of decoded RunSprite records the driver may use above the
+  // portable level (driver/sprites/run_cache.h); its owner keeps it alive.
+  void useRunCache(drv::RunCache* cache) { runCache_ = cache; }
   const char* name() const override { return "native"; }
   // Reads the entry offsets from the freshly loaded image: EntryQuery at 0,
   // Bind where the image says, slot i's entry at the offset in slot i.
@@ -45,6 +51,7 @@ class NativeCpu : public Cpu {
   std::exception_ptr pending_;  // thrown under a bridge, rethrown when the entry returns
   unsigned depth_ = 0;
   Isa isa_ = Isa::Portable;
+  drv::RunCache* runCache_ = nullptr;
 };
 
 }  // namespace vga13

@@ -232,5 +232,95 @@ TEST(Levels, ARecordInThePageItDrawsOnDrawsAsThePortableLevelDoes) {
   }
 }
 
+// The levels above portable keep decoded RunSprite records between calls.
+// A few addresses are drawn from again and again (more of them than the
+// cache holds, two naming the same bytes by other segments, some ending at
+// or wrapping past their segment's end) while their records change between
+// draws: a pixel's colour, a count, a literal turned into a skip or back,
+// the header, a whole new record, well-formed or not; now and then the page
+// drawn on covers the record, so the draw itself changes it, and the
+// RemapTable changes between draws of the same record. Every effect,
+// mirrored or not, in random clip windows. After each draw the whole address
+// space must be the portable level's.
+TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes) {
+  std::vector<LevelHost> hosts = hostsAtEveryLevel();
+  std::mt19937 rng(31);
+  struct Place {
+    FarPointer at;
+    std::vector<uint8_t> record;
+  };
+  std::vector<Place> places;
+  for (uint16_t i = 0; i < 10; ++i) places.push_back({{uint16_t(0x1000 + i * 0x0C00), 0xA000}, {}});
+  places.push_back({{0x0100, 0xA010}, {}});  // the bytes of A000:0200
+  places[0].at = {0x0200, 0xA000};
+  places.push_back({{0, 0xA000}, {}});  // at its segment's end (offset chosen per record)
+  places.push_back({{0, 0xA000}, {}});  // wrapping past it
+  auto placeRecord = [&](size_t i, std::vector<uint8_t> record) {
+    Place& p = places[i];
+    if (i == places.size() - 2) p.at.off = uint16_t(0x10000 - record.size());
+    if (i == places.size() - 1) p.at.off = uint16_t(0x10000 - 1 - rng() % record.size());
+    p.record = std::move(record);
+  };
+  for (size_t i = 0; i < places.size(); ++i) placeRecord(i, randomRecord(rng, true));
+  for (LevelHost& lh : hosts) randomPage(lh.host->pageBytes(0), 5);
+  uint8_t table[256];
+  for (uint8_t& t : table) t = uint8_t(rng());
+  for (int k = 0; k < 4000; ++k) {
+    const size_t which = rng() % places.size();
+    Place& p = places[which];
+    std::vector<uint8_t>& r = p.record;
+    const unsigned change = rng() % 10;
+    std::string what = "unchanged";
+    if (change == 0) {
+      placeRecord(which, randomRecord(rng, true));
+      what = "a new record";
+    } else if (change <= 3 && r.size() > 4) {
+      const size_t i = 4 + rng() % (r.size() - 4);
+      const uint8_t v = change == 1 ? uint8_t(1 + rng() % 255) : change == 2 ? 0 : uint8_t(rng());
+      what = "byte " + std::to_string(i) + " to " + std::to_string(v);
+      r[i] = v;
+    } else if (change == 4) {
+      const size_t i = 1 + rng() % 2;
+      r[i] = uint8_t(1 + rng() % 40);
+      what = "header byte " + std::to_string(i);
+    }
+    if (rng() % 8 == 0) {
+      table[rng() % 256] = uint8_t(rng());
+      what += ", the RemapTable changed";
+    }
+    const bool overRecord = rng() % 16 == 0 && which < 10;
+    const uint16_t passes = uint16_t(rng() % 3), shadow = uint16_t(rng() % 2);
+    int16_t l = 0, right = 40, t = 0, b = 200;
+    if (rng() % 2)
+      l = int16_t(rng() % 20), right = int16_t(l + 1 + rng() % 25), t = int16_t(rng() % 60),
+      b = int16_t(t + 1 + rng() % 150);
+    const int16_t x = int16_t(int(rng() % 380) - 60), y = int16_t(int(rng() % 240) - 40);
+    const bool mirrored = rng() % 3 == 0;
+    SCOPED_TRACE("draw " + std::to_string(k) + " of the record at " + toString(p.at) + ", " + what +
+                 (overRecord ? ", on a page over it" : "") + " at " + std::to_string(x) + "," + std::to_string(y) +
+                 " passes " + std::to_string(passes) + " shadow " + std::to_string(shadow) +
+                 (mirrored ? " mirrored" : ""));
+    for (LevelHost& lh : hosts) {
+      Host& h = *lh.host;
+      for (size_t i = 0; i < r.size(); ++i) h.mem().wr8(p.at.seg, uint16_t(p.at.off + i), r[i]);
+      h.mem().write(kTable.linear(), table);
+      h.setRemapTable(kTable);
+      h.setRemapPasses(passes);
+      h.setShadowMode(shadow);
+      h.setSpriteClip(l, right, t, b);
+      // Page 2 starts 3,000 bytes before the record: the draw may write over it.
+      const uint16_t page = overRecord ? 2 : 0;
+      if (overRecord) h.setPage(2, uint16_t((p.at.linear() - 3000) >> 4));
+      if (mirrored) h.drawSpriteMirrored(page, p.at, x, y);
+      else h.drawSprite(page, p.at, x, y);
+    }
+    // What the draw left in the record is what the next draw finds.
+    for (size_t i = 0; i < r.size(); ++i) r[i] = hosts[0].host->mem().rd8(p.at.seg, uint16_t(p.at.off + i));
+    const MachineState portable = snapshot(*hosts[0].host);
+    for (size_t i = 1; i < hosts.size(); ++i)
+      ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << hosts[i].cpu.name << " differs from native_portable";
+  }
+}
+
 }  // namespace
 }  // namespace vga13::test

@@ -64,6 +64,8 @@ inline uint16_t driverSegment(Env&) {
 
 #else
 
+struct RunCache;  // driver/sprites/run_cache.h
+
 // What the host build of the driver is given for one call. The driver keeps
 // no pointer to it beyond the call.
 struct Env {
@@ -79,6 +81,9 @@ struct Env {
   // The instruction-set level whose routines the hot loops may use
   // (driver/frame/isa.h); the host has checked that the CPU has it.
   Isa isa = Isa::Portable;
+  // The host's cache of decoded RunSprite records, used above the portable
+  // level; null for none.
+  RunCache* runCache = nullptr;
 };
 template <Role R>
 struct SegSpace {

@@ -13,6 +13,7 @@
 #include "driver/sprites/sprite_record.h"
 #if !defined(VGA13_REAL16)
 #include "driver/sprites/fast_store.h"
+#include "driver/sprites/run_cache.h"
 #include "driver/sprites/stretch_avx2.h"
 #include "driver/sprites/stretch_avx512.h"
 #include "driver/sprites/stretch_sse2.h"
@@ -142,30 +143,40 @@ void drawRunRowsPortable(const SpriteClip& c, const Source& s, PixelStore& store
   }
 }
 
-// The rows at the call's level: above portable, the host build walks all
-// rows in one loop (run_walk.h) that stores whole stretches of literals.
+// The rows at the call's level: above portable, the host build draws a
+// record its cache holds decoded from the decoded stretches, and walks any
+// other record's rows in one loop (run_walk.h); both store whole stretches
+// of literals.
 template <Effect F, bool Mirrored>
 void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, PixelStore& store) {
 #if defined(VGA13_ISA_X86)
   uint8_t composed[256];
   FastStore fast;
   if (e.isa >= Isa::Sse2 && makeFastStore(store, s.at(0), composed, fast)) {
+    RunCacheEntry* rec =
+        e.runCache ? runcache::find(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off) : nullptr;
+#if defined(VGA13_ISA_AVX2)
+    if (F != Effect::Ripple && !Mirrored && rec && rec->image && e.isa >= Isa::Avx2) {
+      at_avx2::mergeImageRows<F>(c, *rec, fast);
+      return;
+    }
+#endif
 #if defined(VGA13_ISA_AVX512)
     if (e.isa >= Isa::Avx512) {
       at_avx512::Level::Store wide = at_avx512::Level::prepare<F>(fast);
-      at_avx512::drawRunRowsAt<F, Mirrored>(c, s, wide);
+      at_avx512::drawRunRowsAt<F, Mirrored>(c, s, rec, wide);
       store.phase = uint16_t(wide.phase);
       return;
     }
 #endif
 #if defined(VGA13_ISA_AVX2)
     if (e.isa >= Isa::Avx2) {
-      at_avx2::drawRunRowsAt<F, Mirrored>(c, s, fast);
+      at_avx2::drawRunRowsAt<F, Mirrored>(c, s, rec, fast);
       store.phase = uint16_t(fast.phase);
       return;
     }
 #endif
-    at_sse2::drawRunRowsAt<F, Mirrored>(c, s, fast);
+    at_sse2::drawRunRowsAt<F, Mirrored>(c, s, rec, fast);
     store.phase = uint16_t(fast.phase);
     return;
   }

@@ -8,6 +8,9 @@
 //                          stores a stretch of 1..64 opaque pixels from[0..n)
 //                          at page offset d rightwards, or leftwards from d
 //
+// A record the host's cache holds decoded (run_cache.h) is drawn from its
+// stretches instead, with the same stores in the same order.
+//
 // The walk keeps its state in registers. Column x counts the row's pixels in
 // code order; the visible ones are [lead, lead + visible). Literal stretches
 // are found in a bit mask of the 0 bytes of a 64-byte window of codes, which
@@ -91,8 +94,45 @@ void walkRunRows(const SpriteClip& c, const uint8_t* const base, typename Level:
   }
 }
 
+// The same stores from a decoded record (run_cache.h): the rows cut at the
+// top are passed over, and so are the stretches of a row left of the window.
+template <Effect F, bool Mirrored, bool Clipped>
+void drawDecodedRows(const SpriteClip& c, const RunCacheEntry& rec, typename Level::Store& store) {
+  const uint32_t lead = Mirrored ? c.right : c.left, end = lead + c.visible;
+  uint32_t rowStart = Mirrored ? uint32_t(c.dest) + c.visible - 1 : c.dest;
+  const uint32_t last = uint32_t(c.cutRows) + c.rows;
+  for (uint32_t r = c.cutRows; r < last; ++r, rowStart += kPageWidth) {
+    const RunStretch* t = rec.stretch + rec.rowFirst[r];
+    const RunStretch* const stop = rec.stretch + rec.rowFirst[r + 1];
+    if constexpr (Clipped) {
+      while (t < stop && uint32_t(t->x) + t->n <= lead) ++t;
+    }
+    for (; t < stop; ++t) {
+      uint32_t a = t->x, b = a + t->n;
+      const uint8_t* from = rec.copy + t->src;
+      if constexpr (Clipped) {
+        if (a >= end) break;
+        if (b > end) b = end;
+        if (a < lead) {
+          from += lead - a;
+          a = lead;
+        }
+      }
+      const uint32_t d = Mirrored ? rowStart - (a - lead) : rowStart + (a - lead);
+      Level::template put<F, Mirrored>(store, d, from, b - a);
+    }
+  }
+}
+
 template <Effect F, bool Mirrored>
-void drawRunRowsAt(const SpriteClip& c, const Source& s, typename Level::Store& store) {
-  if (c.cutRows || c.visible != c.width) walkRunRows<F, Mirrored, true>(c, s.at(0), store);
-  else walkRunRows<F, Mirrored, false>(c, s.at(0), store);
+void drawRunRowsAt(const SpriteClip& c, const Source& s, const RunCacheEntry* rec, typename Level::Store& store) {
+  const bool clipped = c.visible != c.width;
+  if (rec) {
+    if (clipped) drawDecodedRows<F, Mirrored, true>(c, *rec, store);
+    else drawDecodedRows<F, Mirrored, false>(c, *rec, store);
+  } else if (clipped || c.cutRows) {
+    walkRunRows<F, Mirrored, true>(c, s.at(0), store);
+  } else {
+    walkRunRows<F, Mirrored, false>(c, s.at(0), store);
+  }
 }

@@ -10,6 +10,7 @@
 #include "driver/sprites/clip.h"
 #include "driver/sprites/fast_store.h"
 #include "driver/sprites/pixel_store.h"
+#include "driver/sprites/run_cache.h"
 #include "driver/sprites/sprite_record.h"
 
 #if defined(VGA13_ISA_AVX2)
@@ -36,6 +37,81 @@ struct Level {
 };
 
 #include "driver/sprites/run_walk.h"
+
+// Plain, remapped or shadow rows, not mirrored, from a decoded record's
+// image (for the remap, the image through the composed table, made again
+// when the table differs from the one it was made with; for the shadow, the
+// page's bytes through that table, 32 lookups at once): each row's visible pixels
+// merged into the page 32 at a time, a transparent pixel's byte (and any
+// past the window's right edge) written back as it was. A row whose last 32
+// bytes would pass the page's end is drawn stretch by stretch.
+template <Effect F>
+inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
+  const uint32_t width = c.width;
+  const uint8_t* colours = rec.pixels;
+  if constexpr (F == Effect::Remap) {
+    if (!rec.mapped || __builtin_memcmp(rec.table, store.table, 256) != 0) {
+      __builtin_memcpy(rec.table, store.table, 256);
+      for (uint32_t i = 0, n = width * rec.copy[sprite::kHeight]; i < n; ++i)
+        rec.mappedPixels[i] = rec.table[rec.pixels[i]];
+      rec.mapped = true;
+    }
+    colours = rec.mappedPixels;
+  }
+  alignas(32) static constexpr uint8_t kOnes[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const uint32_t visible = c.visible, chunks = (visible + 31) / 32;
+  const uint32_t tail = visible - (chunks - 1) * 32;  // 1..32 pixels in the last chunk
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i beyond =
+      _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOnes + 32 - tail)), zero);
+  // The shadow looks each page byte up in the composed table: the table's
+  // 16 rows of 16 bytes, each picked by the byte's high nibble and indexed
+  // by its low one.
+  __m256i rows[16];
+  if constexpr (F == Effect::Shadow)
+    for (int h = 0; h < 16; ++h)
+      rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(store.table + 16 * h)));
+  auto paint = [&](const uint8_t* from, __m256i under) {
+    if constexpr (F == Effect::Shadow) {
+      const __m256i nibble = _mm256_set1_epi8(0x0F);
+      const __m256i lo = _mm256_and_si256(under, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(under, 4), nibble);
+      __m256i v = _mm256_setzero_si256();
+      for (int h = 0; h < 16; ++h)
+        v = _mm256_or_si256(
+            v, _mm256_and_si256(_mm256_shuffle_epi8(rows[h], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(char(h)))));
+      return v;
+    } else {
+      (void)under;
+      return avx2::ld256(from);
+    }
+  };
+  uint8_t* const page = store.page;
+  uint32_t d = c.dest;
+  const uint32_t first = uint32_t(c.cutRows) * width + c.left;
+  const uint8_t* shape = rec.pixels + first;
+  const uint8_t* src = colours + first;
+  for (uint32_t r = 0; r < c.rows; ++r, d += kPageWidth, shape += width, src += width) {
+    if (d + chunks * 32 > kPageBytes) {
+      SpriteClip one = c;
+      one.cutRows = uint16_t(c.cutRows + r);
+      one.rows = 1;
+      one.dest = uint16_t(d);
+      drawDecodedRows<F, false, true>(one, rec, store);
+      continue;
+    }
+    for (uint32_t k = 0; k + 1 < chunks; ++k) {
+      const __m256i clear = _mm256_cmpeq_epi8(avx2::ld256(shape + 32 * k), zero);
+      const __m256i under = avx2::ld256(page + d + 32 * k);
+      avx2::st256(page + d + 32 * k, _mm256_blendv_epi8(paint(src + 32 * k, under), under, clear));
+    }
+    const uint32_t at = 32 * (chunks - 1);
+    const __m256i clear = _mm256_or_si256(_mm256_cmpeq_epi8(avx2::ld256(shape + at), zero), beyond);
+    const __m256i under = avx2::ld256(page + d + at);
+    avx2::st256(page + d + at, _mm256_blendv_epi8(paint(src + at, under), under, clear));
+  }
+}
 
 VGA13_AVX2_END
 

@@ -13,6 +13,7 @@
 #include "driver/sprites/clip.h"
 #include "driver/sprites/fast_store.h"
 #include "driver/sprites/pixel_store.h"
+#include "driver/sprites/run_cache.h"
 #include "driver/sprites/sprite_record.h"
 
 #if defined(VGA13_ISA_AVX512)

@@ -1,0 +1,171 @@
+// The host build's cache of decoded RunSprite records. RunSprite codes end a
+// stretch of literals with a 0 byte, so a row is found only by reading its
+// codes in order; decoded once, a record's stretches (where each starts in
+// its row, how long it is, where its pixels are) let a draw go straight to
+// its first visible row and stretch.
+//
+// The cache never trusts an address: an entry keeps a copy of the record's
+// bytes (header and every code its rows use), and a draw uses the entry only
+// when the bytes at the record's address are those bytes now; otherwise the
+// record is decoded again (at every eighth draw only, once it has changed at
+// three draws in a row: meanwhile it is walked). A record is cached only when its codes lie inside
+// its segment (none wrap at 64 KiB), fit an entry and make fewer empty skip
+// runs than a draw would stop at; any other record is walked as before.
+// Draws whose page overlaps the record's segment never come here (they take
+// the portable level).
+//
+// A sprite of up to 4,096 pixels is also kept as an image, 0 where it is
+// transparent, from which plain rows are merged into the page 32 bytes at a
+// time (stretch_avx2.h); for the remap, also the image through the composed
+// RemapTable last used with it, with a copy of that table to check it by.
+//
+// Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 19
+// KiB each, 152 KiB in all), held by the Host and handed to the driver in
+// its Env; the 16-bit build has none.
+#pragma once
+
+#if defined(VGA13_REAL16)
+#error "the RunSprite cache belongs to the host build"
+#endif
+
+#include <stdint.h>
+
+#include "driver/isa/sse2.h"
+#include "driver/sprites/sprite_record.h"
+
+namespace vga13::drv {
+
+constexpr unsigned kRunCacheEntries = 8;
+constexpr unsigned kRunCacheBytes = 4096;      // record bytes an entry can hold, header included
+constexpr unsigned kRunCacheStretches = 1024;  // stretches of 1..64 literals an entry can hold
+constexpr unsigned kRunCacheSlack = 64;        // read-ahead room after the copy
+constexpr unsigned kRunCacheImage = 4096;      // pixels of a sprite whose image an entry holds
+
+// Literals n pixels long (1..64) from column x of their row, the first of
+// them at record offset src (from the record's first byte).
+struct RunStretch {
+  uint16_t x;
+  uint16_t n;
+  uint16_t src;
+};
+
+struct RunCacheEntry {
+  uint16_t seg, off;
+  uint16_t bytes;   // 0: the entry is empty
+  bool failed;      // the record at seg:off was last found not cacheable
+  uint8_t changes;  // draws in a row that found the record changed (or still not cacheable)
+  // Row r's stretches are stretch[rowFirst[r] .. rowFirst[r + 1]).
+  uint16_t rowFirst[256];
+  RunStretch stretch[kRunCacheStretches];
+  uint8_t copy[kRunCacheBytes + kRunCacheSlack];
+  // The sprite as width x height bytes, 0 where it is transparent, for a
+  // sprite of at most kRunCacheImage pixels (image is then true).
+  bool image;
+  uint8_t pixels[kRunCacheImage + kRunCacheSlack];
+  // The image's pixels through the table `table` (valid when mapped), for
+  // the remap: the table is compared with the one in use at every draw.
+  bool mapped;
+  uint8_t table[256];
+  uint8_t mappedPixels[kRunCacheImage + kRunCacheSlack];
+};
+
+struct RunCache {
+  RunCacheEntry entry[kRunCacheEntries];
+  uint32_t next;  // the entry a new record replaces (in turn)
+};
+
+namespace runcache {
+
+// Decodes the record at rec (its segment's offset off; rec[0 .. 0x10000 -
+// off) readable) into e. Returns false for a record that is not cached,
+// leaving e marked as failed for seg:off.
+inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  if (e.seg != seg || e.off != off || (e.bytes == 0 && !e.failed)) e.changes = 0;
+  e.bytes = 0;
+  e.failed = true;
+  e.seg = seg;
+  e.off = off;
+  e.mapped = false;
+  const uint32_t room = 0x10000u - off;  // bytes from the record to its segment's end
+  const uint32_t limit = room < kRunCacheBytes ? room : kRunCacheBytes;
+  if (limit < sprite::kHeaderSize) return false;
+  const uint32_t height = rec[sprite::kHeight], width = uint32_t(rec[sprite::kWidth]) * 8;
+  uint32_t o = sprite::kRunCodes, count = 0, empty = 0;
+  for (uint32_t r = 0; r < height; ++r) {
+    e.rowFirst[r] = uint16_t(count);
+    uint32_t x = 0;
+    while (x < width) {
+      if (o >= limit) return false;
+      if (rec[o] == 0) {
+        if (o + 1 >= limit) return false;
+        const uint32_t run = rec[o + 1];
+        o += 2;
+        if (run == 0 && ++empty >= sprite::kMaxEmptyRuns) return false;
+        x += run;
+        continue;
+      }
+      // The stretch ends at the next 0 byte, at the row's end or after 64.
+      uint32_t cap = width - x;
+      if (cap > 64) cap = 64;
+      if (cap > limit - o) cap = limit - o;
+      uint32_t k = 1;
+      while (k < cap) {
+#if defined(VGA13_ISA_X86)
+        if (o + k + 32 <= limit) {
+          const uint32_t z = sse2::zeroMask32(rec + o + k);
+          if (z) {
+            k += uint32_t(__builtin_ctz(z));
+            break;
+          }
+          k += 32;
+          continue;
+        }
+#endif
+        if (rec[o + k] == 0) break;
+        ++k;
+      }
+      if (k > cap) k = cap;
+      if (count == kRunCacheStretches) return false;
+      e.stretch[count++] = RunStretch{uint16_t(x), uint16_t(k), uint16_t(o)};
+      o += k;
+      x += k;
+    }
+  }
+  e.rowFirst[height] = uint16_t(count);
+  __builtin_memcpy(e.copy, rec, o);
+  e.image = width * height <= kRunCacheImage;
+  if (e.image) {
+    __builtin_memset(e.pixels, 0, sizeof e.pixels);
+    for (uint32_t r = 0; r < height; ++r)
+      for (uint32_t i = e.rowFirst[r]; i < e.rowFirst[r + 1]; ++i)
+        __builtin_memcpy(e.pixels + r * width + e.stretch[i].x, rec + e.stretch[i].src, e.stretch[i].n);
+  }
+  e.failed = false;
+  e.bytes = uint16_t(o);
+  return true;
+}
+
+// The entry holding the record at seg:off (rec, as in decode) as its bytes
+// stand, decoded now if need be; null for a record that is not cached.
+inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  RunCacheEntry* slot = nullptr;
+  for (RunCacheEntry& e : cache.entry) {
+    if ((e.bytes == 0 && !e.failed) || e.seg != seg || e.off != off) continue;
+    if (e.bytes && __builtin_memcmp(e.copy, rec, e.bytes) == 0) {
+      e.changes = 0;
+      return &e;
+    }
+    // The record changed (or could not be cached): decode it again in its
+    // place; one that keeps changing is decoded at every eighth draw only,
+    // and walked meanwhile.
+    e.changes = uint8_t(e.changes == 255 ? 8 : e.changes + 1);
+    if (e.changes > 2 && e.changes % 8 != 0) return nullptr;
+    slot = &e;
+    break;
+  }
+  if (!slot) slot = &cache.entry[cache.next++ % kRunCacheEntries];
+  return decode(*slot, rec, seg, off) ? slot : nullptr;
+}
+
+}  // namespace runcache
+}  // namespace vga13::drv
