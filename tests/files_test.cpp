@@ -1,7 +1,7 @@
 // The command's files under one rule each. An input is a regular file
 // within its kind's limit, checked before it is read: a FIFO, a device, a
 // folder, a file too large and a missing file are each refused at once
-// with a message naming the file and the README's status. An output is
+// with a message naming the file and the exit status the manual gives (docs/manual/tools.md). An output is
 // written whole or not at all: a device, a FIFO or a folder is refused and
 // kept, a symbolic link is kept and the file it names replaced, a full disk
 // keeps the previous file, and an output naming one of the command's
