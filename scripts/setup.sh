@@ -3,19 +3,19 @@
 # are missing. Usage: scripts/setup.sh [--tests]
 set -eu
 # imagemagick and dosbox: the README's walk-throughs draw art with convert
-# and run the DOS programs in DOSBox.
+# and run the DOS programs in DOSBox; python3-venv, -setuptools, -wheel: its
+# Python quick start installs the package into a venv.
 packages="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev clang lld nasm libunicorn-dev libcapstone-dev console-setup-linux\
-  libcli11-dev libsdl2-dev libgif-dev imagemagick dosbox"
+  libcli11-dev libsdl2-dev libgif-dev imagemagick dosbox python3 python3-venv python3-setuptools python3-wheel"
 if [ "${1:-}" = "--tests" ]; then
   # libclang-rt-14-dev: libFuzzer and the sanitizers for scripts/fuzz.sh (clang only
   # recommends it, and apt may be set to skip recommendations). liballegro4-dev:
-  # a library bench/peers.sh times the same drawing in. python3-pip, -setuptools,
-  # -wheel, -venv: installing the Python package into a venv offline; python3-numpy:
-  # its pages as arrays. man-db: the manual page's test reads it with man.
+  # a library bench/peers.sh times the same drawing in. python3-pip: the
+  # Python package's install test; python3-numpy: its pages as arrays. man-db: the manual page's test reads it with man.
   # otf2bdf and fonts-dejavu-core, pcf2bdf and xfonts-base: TrueType and X11
   # fonts made BDF for the font tests.
   packages="$packages googletest libgtest-dev libbenchmark-dev liballegro4-dev xvfb xauth xdotool x11-apps libclang-rt-14-dev python3 clang-format clang-tidy shellcheck man-db"
-  packages="$packages python3-pip python3-setuptools python3-wheel python3-venv python3-numpy"
+  packages="$packages python3-pip python3-numpy"
   packages="$packages otf2bdf fonts-dejavu-core pcf2bdf xfonts-base"
   # netpbm and python3-pil: independent writers and readers of the images
   # the image readers are compared on.
