@@ -399,11 +399,13 @@ class Builder {
                              : in_.ConsumeIntegral<uint16_t>();
     // The call pushes the arguments, the return address and (the 16-bit
     // build's stub and glue, before they switch to the driver's stack) three
-    // words more. With an odd SP those pushes must not wrap, or a word would
-    // straddle offset FFFFh, where a 386 faults whatever the callee does.
-    // Nor may the return address straddle it with an even SP: the emulated
-    // CPU's far return does not wrap, and the host refuses such a call.
-    if ((r.sp & 1) && r.sp < 2 * c.entry->words + 10) r.sp = uint16_t(r.sp + 0x100);
+    // words more; the 8086 file, which keeps no stack of its own, takes up to
+    // 32 bytes below the arguments, the return address included. With an odd
+    // SP those pushes must not wrap, or a word would straddle offset FFFFh,
+    // where a 386 faults whatever the callee does (and the 8086 mode refuses
+    // it). Nor may the return address straddle it with an even SP: the
+    // emulated CPU's far return does not wrap, and the host refuses such a call.
+    if ((r.sp & 1) && r.sp < 2 * c.entry->words + 34) r.sp = uint16_t(r.sp + 0x100);
     if (uint16_t(r.sp - 2 * c.entry->words - 4) > 0xFFFC) r.sp = uint16_t(r.sp + 0x100);
     r.ax = in_.ConsumeIntegral<uint16_t>();
     r.bx = in_.ConsumeIntegral<uint16_t>();
