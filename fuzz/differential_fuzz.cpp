@@ -112,7 +112,7 @@ std::vector<Compared> compared(Host& ref, Host& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  Scenario s = Builder(in, 6).build();
+  Scenario s = Builder(in, 6, true).build();
   // BuildShadeTable costs the emulated CPU over two million instructions;
   // the driver target covers it.
   std::erase_if(s.calls, [](const Call& c) { return c.entry->slot == 12; });
