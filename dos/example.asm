@@ -9,10 +9,12 @@
 ; writes the screen's 64,000 bytes to EXAMPLE.BIN instead of waiting.
 ; Errorlevel 0 on success, 2 when the driver cannot be loaded or bound.
 ;
+; It is 8086 code throughout, so it runs on any CPU of the family.
+;
 ; Build: nasm -f bin -I BUILD/ -o EXAMPLE.COM dos/example.asm (BUILD holds
 ; vga13.inc, which the build writes from the driver's entry list).
 
-        cpu     386
+        cpu     8086
         org     100h
 %include "vga13.inc"
 
@@ -38,25 +40,44 @@ start:
         cmp     word [header], 'MZ'
         jne     fail_file
 
-        ; load module = pages * 512 - (512 - last page bytes) - header bytes
-        movzx   eax, word [header + 4]
-        shl     eax, 9
-        movzx   ecx, word [header + 2]
+        ; load module = pages * 512 - (512 - last page bytes) - header
+        ; bytes, in DX:AX
+        mov     ax, [header + 4]
+        mov     dx, ax
+        mov     cl, 7
+        shr     dx, cl
+        mov     cl, 9
+        shl     ax, cl
+        mov     cx, [header + 2]
         jcxz    .whole
-        sub     eax, 512
-        add     eax, ecx
-.whole: movzx   ecx, word [header + 8]
-        shl     ecx, 4
-        sub     eax, ecx
-        jbe     fail_file
+        sub     ax, 512
+        sbb     dx, 0
+        add     ax, cx
+        adc     dx, 0
+.whole: mov     bx, [header + 8]
+        call    paragraph_bytes
+        sub     ax, bx
+        sbb     dx, di
+        jb      fail_file
+        mov     cx, ax
+        or      cx, dx
+        jz      fail_file
         mov     [module], ax
         ; paragraphs: (module + minimum extra memory) / 16 + 1
-        movzx   ecx, word [header + 10]
-        shl     ecx, 4
-        add     eax, ecx
-        cmp     eax, 10000h
+        mov     bx, [header + 10]
+        call    paragraph_bytes
+        add     ax, bx
+        adc     dx, di
+        cmp     dx, 1                   ; at most 10000h bytes
         ja      fail_file
-        shr     eax, 4
+        jb      .fits
+        test    ax, ax
+        jnz     fail_file
+.fits:  mov     cl, 4
+        shr     ax, cl
+        mov     cl, 12
+        shl     dx, cl
+        or      ax, dx
         inc     ax
         mov     bx, ax
         mov     [paragraphs], ax
@@ -67,7 +88,8 @@ start:
 
         mov     bx, [handle]            ; the load module to driver_seg:0
         mov     dx, [header + 8]
-        shl     dx, 4
+        mov     cl, 4
+        shl     dx, cl
         xor     cx, cx
         mov     ax, 4200h
         int     21h
@@ -85,9 +107,12 @@ start:
 
         mov     es, [driver_seg]        ; zero the working space behind it
         mov     di, [module]
-        movzx   ecx, word [paragraphs]
-        shl     ecx, 4
-        sub     cx, di
+        mov     cx, [paragraphs]
+        mov     ax, cx
+        mov     cl, 4
+        shl     ax, cl
+        sub     ax, di
+        mov     cx, ax
         xor     al, al
         cld
         rep     stosb
@@ -142,9 +167,11 @@ start:
         add     bx, 4
         loop    .fill
         push    ds
-        push    word slots
+        mov     ax, slots
+        push    ax
         call    far [entry]             ; Bind(slots)
-        lea     sp, [esp + 4]           ; keeps the carry flag
+        pop     bx                      ; keeps the carry flag
+        pop     bx
         jc      fail_bind
 
         mov     word [page_table], 0A000h ; pair 0 is the screen
@@ -174,8 +201,8 @@ start:
         jc      .done
         mov     bx, ax
         push    ds
-        push    word 0A000h
-        pop     ds
+        mov     ax, 0A000h
+        mov     ds, ax
         xor     dx, dx
         mov     cx, 64000
         mov     ah, 40h
@@ -203,7 +230,9 @@ alloc_block:
         mov     bx, [bp + 6]
         add     bx, 15
         rcr     bx, 1
-        shr     bx, 3
+        shr     bx, 1
+        shr     bx, 1
+        shr     bx, 1
         mov     ah, 48h
         int     21h
         mov     dx, ax
@@ -216,6 +245,15 @@ alloc_block:
 
 host_noop:
         retf
+
+; DI:BX = BX paragraphs in bytes (CL changed).
+paragraph_bytes:
+        mov     di, bx
+        mov     cl, 12
+        shr     di, cl
+        mov     cl, 4
+        shl     bx, cl
+        ret
 
 fail_open:
         mov     dx, msg_open

@@ -1,10 +1,15 @@
 // Fuzz target `differential`: one random world and a short sequence of calls
 // (world.h) on every CPU: the native one at every instruction-set level this
-// CPU has, and the emulated one running the driver file strictly (an access past
-// offset FFFFh faults as on a 386). After every call the memory (apart from
+// CPU has, the emulated one running the driver file strictly (an access past
+// offset FFFFh faults as on a 386), and the emulated one running the 8086
+// driver file as an 8086 (its 8086 paths, every instruction checked) and as a
+// 386 in strict mode (its 386 paths). After every call the memory (apart from
 // the stack zone and the driver's per-call working values), the registers,
 // the DAC's port writes and the AllocBlock requests must be the same on all
 // of them; any difference, and any fault of the emulated CPU, is a finding.
+// The two files' images differ in size, so each one's working space, and a
+// pointer into it, is compared relative to its own image's end.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,29 +49,48 @@ Cpus& cpus() {
       out.rigs.push_back(new Rig(o));
       out.names.push_back(std::string("native_") + isaName(o.isa));
     }
-    HostOptions o;
-    o.cpu = CpuKind::Real16;
-    o.strict = true;
-    out.rigs.push_back(new Rig(o));
-    out.names.push_back("real16");
-    static_cast<UnicornCpu&>(out.rigs.back()->host.cpu()).setInstructionBudget(kBudget);
+    auto emulated = [&out](const char* name, CpuModel model, const char* file) {
+      HostOptions o;
+      o.cpu = CpuKind::Real16;
+      o.strict = true;
+      o.model = model;
+      if (file) o.driverFile = file;
+      out.rigs.push_back(new Rig(o));
+      out.names.push_back(name);
+      static_cast<UnicornCpu&>(out.rigs.back()->host.cpu()).setInstructionBudget(kBudget);
+    };
+    emulated("real16", CpuModel::I386, nullptr);
+    emulated("file86_8086", CpuModel::I8086, VGA13_DRIVER86);
+    emulated("file86_386", CpuModel::I386, VGA13_DRIVER86);
     return all;
   }();
   return c;
 }
 
-// What is compared: everything but the stack zone and the driver's image,
-// of which the state (clip windows, settings) and the persistent tables of
-// the working space (RemapTable, SpriteColorTable) count.
-std::vector<Range> compared(Host& host) {
+// What is compared: everything but the stack zone, the host's slot table
+// (which holds each driver's own entry offsets) and the driver's image, of
+// which the shared state (clip windows, settings: the words each image
+// keeps of its own size and entry offsets aside) and the persistent tables of the
+// working space (RemapTable, SpriteColorTable) count. Each range lies
+// at `ref` in the reference's memory and at `at` in the other's.
+struct Compared {
+  uint32_t ref, at, size;
+};
+std::vector<Compared> compared(Host& ref, Host& host) {
   const uint32_t drv = linear(host.driverSegment(), 0);
+  const uint32_t refWork = linear(ref.driverSegment(), 0) + ref.imageSize();
   const uint32_t work = drv + host.imageSize();
-  return {{0, drv},
-          {drv + layout::kWorkBase, drv + layout::kMirroredDrawState},
-          {work + layout::kRemapTableRel, work + layout::kRemapTableRel + 256},
-          {work + layout::kSpriteColorTableRel, work + layout::kSpriteColorTableRel + 16},
-          {work + layout::kWorkSize, linear(kStackSegment, 0)},
-          {kFree, AddressSpace::size()}};
+  const uint32_t beyond = std::max(refWork, work) + layout::kWorkSize;
+  const uint32_t stack = linear(kStackSegment, 0);
+  auto same = [](uint32_t from, uint32_t to) { return Compared{from, from, to - from}; };
+  const uint32_t slots = map::kHostSlotTable.linear();
+  return {same(0, slots),
+          same(slots + 4 * layout::kSlots, drv),
+          same(drv + layout::kLineClip, drv + layout::kBindOffset),
+          {refWork + layout::kRemapTableRel, work + layout::kRemapTableRel, 256},
+          {refWork + layout::kSpriteColorTableRel, work + layout::kSpriteColorTableRel, 16},
+          same(beyond, stack),
+          same(kFree, AddressSpace::size())};
 }
 
 [[noreturn]] void differ(const Scenario& s, const Call& c, size_t cpu, const char* what) {
@@ -88,7 +112,7 @@ std::vector<Range> compared(Host& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  Scenario s = Builder(in, 6).build();
+  Scenario s = Builder(in, 6, true).build();
   // BuildShadeTable costs the emulated CPU over two million instructions;
   // the driver target covers it.
   std::erase_if(s.calls, [](const Call& c) { return c.entry->slot == 12; });
@@ -119,6 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < all.rigs.size(); ++i) {
       Regs a = res[0].regs, b = res[i].regs;
       if (axClobbered) a.ax = b.ax = 0;
+      Host& host = all.rigs[i]->host;
+      // A pointer into the driver's working space lies behind each one's image.
+      if (c.entry->kind == ResultKind::DxAx && a.dx == ref.driverSegment() && b.dx == host.driverSegment()) {
+        a.ax = uint16_t(a.ax - ref.imageSize());
+        b.ax = uint16_t(b.ax - host.imageSize());
+      }
       // Of the flags only the direction flag is part of these entries'
       // interface (the carry flag is Bind's answer alone).
       a.flags &= kFlagDirection;
@@ -127,14 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "%s\n", describeRegisters(res[0].regs, res[i].regs).c_str());
         differ(s, c, i, "registers differ");
       }
-      Host& host = all.rigs[i]->host;
-      for (const Range& r : compared(host)) {
-        const uint8_t* x = ref.mem().data();
-        const uint8_t* y = host.mem().data();
-        if (std::memcmp(x + r.from, y + r.from, r.to - r.from) != 0) {
-          uint32_t at = r.from;
-          while (x[at] == y[at]) ++at;
-          std::fprintf(stderr, "linear %05X: %s %02X, %s %02X\n", at, all.name(0), x[at], all.name(i), y[at]);
+      for (const Compared& r : compared(ref, host)) {
+        const uint8_t* x = ref.mem().data() + r.ref;
+        const uint8_t* y = host.mem().data() + r.at;
+        if (std::memcmp(x, y, r.size) != 0) {
+          uint32_t k = 0;
+          while (x[k] == y[k]) ++k;
+          std::fprintf(stderr, "linear %05X: %s %02X, linear %05X: %s %02X\n", r.ref + k, all.name(0), x[k], r.at + k,
+                       all.name(i), y[k]);
           differ(s, c, i, "memory differs");
         }
       }

@@ -108,7 +108,10 @@ struct Scenario {
 
 class Builder {
  public:
-  Builder(FuzzedDataProvider& in, unsigned maxCalls) : in_(in), maxCalls_(maxCalls) {}
+  // forFile86: the calls also suit the 8086 file, which runs on the
+  // caller's stack and loads far-pointer arguments whole (below, at SP).
+  Builder(FuzzedDataProvider& in, unsigned maxCalls, bool forFile86 = false)
+      : in_(in), maxCalls_(maxCalls), forFile86_(forFile86) {}
 
   Scenario build() {
     Scenario s;
@@ -399,11 +402,18 @@ class Builder {
                              : in_.ConsumeIntegral<uint16_t>();
     // The call pushes the arguments, the return address and (the 16-bit
     // build's stub and glue, before they switch to the driver's stack) three
-    // words more. With an odd SP those pushes must not wrap, or a word would
-    // straddle offset FFFFh, where a 386 faults whatever the callee does.
-    // Nor may the return address straddle it with an even SP: the emulated
-    // CPU's far return does not wrap, and the host refuses such a call.
-    if ((r.sp & 1) && r.sp < 2 * c.entry->words + 10) r.sp = uint16_t(r.sp + 0x100);
+    // words more; the 8086 file, which keeps no stack of its own, takes up to
+    // 32 bytes below the arguments, the return address included. With an odd
+    // SP those pushes must not wrap, or a word would straddle offset FFFFh,
+    // where a 386 faults whatever the callee does (and the 8086 mode refuses
+    // it). Nor may the return address straddle it with an even SP: the
+    // emulated CPU's far return does not wrap, and the host refuses such a call.
+    // The 8086 file loads a far-pointer argument with LDS or LES, a double
+    // word that a 386 faults on across offset FFFFh, so for it the arguments
+    // do not wrap around the segment's end at all.
+    const unsigned below = forFile86_ ? 34 : 10;
+    if ((r.sp & 1) && r.sp < 2 * c.entry->words + below) r.sp = uint16_t(r.sp + 0x100);
+    if (forFile86_ && r.sp != 0 && r.sp < 2 * c.entry->words) r.sp = uint16_t(r.sp + 0x100);
     if (uint16_t(r.sp - 2 * c.entry->words - 4) > 0xFFFC) r.sp = uint16_t(r.sp + 0x100);
     r.ax = in_.ConsumeIntegral<uint16_t>();
     r.bx = in_.ConsumeIntegral<uint16_t>();
@@ -422,6 +432,7 @@ class Builder {
 
   FuzzedDataProvider& in_;
   unsigned maxCalls_;
+  bool forFile86_;
 };
 
 // --- Applying a scenario to a host -------------------------------------------

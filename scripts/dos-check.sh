@@ -3,7 +3,9 @@
 # with the host build's rendition of the same work on both CPUs:
 #   VGA13DEM /B   the scene's screen and DAC, and the soak's checksum (with its
 #                 own checks of registers, segments and the timer)
-#   EXAMPLE /B    the NASM example's screen
+#   EXAMPLE /B    the NASM example's screen (8086 code)
+# each with the built-in driver file (the C++ driver built for a 386) and, in
+# a DOSBox run of their own (fresh memory), with the 8086 driver file; then
 #   VGA13DEM      in a window under Xvfb: the scene on screen, a key ends it
 # and checks that a missing, truncated, foreign or unbindable driver file
 # gets its message and errorlevel 2 with DOS's memory as it was.
@@ -15,7 +17,7 @@ build="$root/build"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-ninja -C "$build" vga13 dos >/dev/null
+ninja -C "$build" vga13 dos driver86 >/dev/null
 
 fail() {
   echo "dos: FAILED: $*"
@@ -29,6 +31,9 @@ c="$tmp/c"
 mkdir -p "$c" "$tmp/home"
 cp "$build/VGA13DEM.EXE" "$build/EXAMPLE.COM" "$c/"
 cp "$build/vga13.drv" "$c/VGA13.DRV"
+mkdir -p "$c/D86"
+cp "$build/VGA13DEM.EXE" "$build/EXAMPLE.COM" "$c/D86/"
+cp "$build/vga13_86.drv" "$c/D86/VGA13.DRV"
 # Bad driver files: cut short, not MZ, and one whose slot 7 is empty (the
 # offset word at image byte 31, file byte 512 + 31), which Bind refuses.
 head -c 5000 "$build/vga13.drv" > "$c/TRUNC.DRV"
@@ -68,6 +73,14 @@ levels() {
   printf 'mem > MEM1.TXT\r\nexit\r\n'
 } > "$c/RUN.BAT"
 printf '[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n' > "$tmp/dosbox.conf"
+# The 8086 file's run. (VGA13DEM's soak checksum depends on what an earlier
+# program left in DOS's memory, with either driver file: each set of runs
+# starts from a fresh DOSBox.)
+{
+  printf '@echo off\r\nVGA13DEM /B > DEMO.TXT\r\n'; levels DEMO
+  printf 'EXAMPLE /B > EXAMPLE.TXT\r\n'; levels EXAMPLE
+  printf 'exit\r\n'
+} > "$c/D86/RUN.BAT"
 
 start=$(date +%s)
 if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
@@ -76,12 +89,20 @@ if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
   cat "$tmp/dosbox.log"
   fail "DOSBox did not finish the run within 120 s (or could not start)"
 fi
+if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+    dosbox -conf "$tmp/dosbox.conf" -c "mount c $c/D86" -c "c:" -c "RUN.BAT" \
+    > "$tmp/dosbox86.log" 2>&1; then
+  cat "$tmp/dosbox86.log"
+  fail "DOSBox did not finish the 8086 file's run within 120 s (or could not start)"
+fi
 seconds=$(( $(date +%s) - start ))
 [ -f "$c/DEMO.EL" ] || { cat "$tmp/dosbox.log"; fail "DOSBox ran nothing: no errorlevel was written"; }
 
 level() { tr -dc '0-9' < "$c/$1.EL"; }
-[ "$(level DEMO)" = 0 ] || { cat "$c/DEMO.TXT"; fail "VGA13DEM /B ended with errorlevel $(level DEMO)"; }
-[ "$(level EXAMPLE)" = 0 ] || fail "EXAMPLE /B ended with errorlevel $(level EXAMPLE)"
+for run in DEMO EXAMPLE D86/DEMO D86/EXAMPLE; do
+  [ -f "$c/$run.EL" ] || fail "$run did not run: no errorlevel was written"
+  [ "$(level "$run")" = 0 ] || { cat "$c/$(dirname "$run")/DEMO.TXT"; fail "$run ended with errorlevel $(level "$run")"; }
+done
 
 # The first differing offsets of two files, as "offset: dos xx, host yy".
 differences() {
@@ -97,17 +118,29 @@ same() {  # dos-file host-file what
     exit 1
   fi
 }
-for cpu in native real16; do
-  "$build/vga13" demo --batch "$tmp/$cpu" --cpu "$cpu" >/dev/null
-  same "$c/SCREEN.BIN" "$tmp/$cpu/SCREEN.BIN" "the scene's screen (against the $cpu CPU)"
-  same "$c/DAC.BIN" "$tmp/$cpu/DAC.BIN" "the scene's DAC (against the $cpu CPU)"
-  same "$c/SOAK.TXT" "$tmp/$cpu/SOAK.TXT" "the soak's checksum (against the $cpu CPU)"
+# The host's renditions: the native CPU, the emulated one with the built-in
+# file, and the emulated one as an 8086 with the 8086 file.
+for cpu in native real16 real16-8086; do
+  driver=""
+  [ "$cpu" = real16-8086 ] && driver="--driver $build/vga13_86.drv"
+  # shellcheck disable=SC2086
+  "$build/vga13" demo --batch "$tmp/$cpu" --cpu "$cpu" $driver >/dev/null
   mkdir -p "$tmp/example-$cpu"
   cp "$root/dos/example.v13" "$tmp/example-$cpu/"
-  "$build/vga13" run --cpu "$cpu" "$tmp/example-$cpu/example.v13" >/dev/null
-  same "$c/EXAMPLE.BIN" "$tmp/example-$cpu/EXAMPLE.BIN" "EXAMPLE.COM's screen (against the $cpu CPU)"
+  # shellcheck disable=SC2086
+  "$build/vga13" run --cpu "$cpu" $driver "$tmp/example-$cpu/example.v13" >/dev/null
+  for d in . D86; do
+    on="against the $cpu CPU, folder $d"
+    same "$c/$d/SCREEN.BIN" "$tmp/$cpu/SCREEN.BIN" "the scene's screen ($on)"
+    same "$c/$d/DAC.BIN" "$tmp/$cpu/DAC.BIN" "the scene's DAC ($on)"
+    same "$c/$d/SOAK.TXT" "$tmp/$cpu/SOAK.TXT" "the soak's checksum ($on)"
+    same "$c/$d/EXAMPLE.BIN" "$tmp/example-$cpu/EXAMPLE.BIN" "EXAMPLE.COM's screen ($on)"
+  done
 done
-grep -q 'broken: 0' "$c/DEMO.TXT" || { cat "$c/DEMO.TXT"; fail "a call under DOS broke the calling convention"; }
+for d in . D86; do
+  grep -q 'broken: 0' "$c/$d/DEMO.TXT" ||
+    { cat "$c/$d/DEMO.TXT"; fail "a call under DOS broke the calling convention (folder $d)"; }
+done
 
 expect_refusal() {  # name, errorlevel, words of the message
   [ "$(level "$1")" = "$2" ] || { cat "$c/$1.TXT"; fail "the $1 run ended with errorlevel $(level "$1"), not $2"; }
@@ -159,7 +192,8 @@ if ! { [ -f "$w/WINDOW.EL" ] && [ "$(tr -dc '0-9' < "$w/WINDOW.EL")" = 0 ]; }; t
 fi
 
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
+tr -d '\r' < "$c/D86/DEMO.TXT" | sed -n 's/^/dos: the 8086 file: /p' | grep -v 'driver loaded'
 echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ, unfixed and too large files, Bind refused, too little memory"
 echo "dos: in a window under Xvfb: the scene as the host draws it, ended by a key"
 echo "dos: DOSBox ran for $seconds s headless"
-echo "dos: identical (64000 page bytes, 768 DAC bytes)"
+echo "dos: identical with both driver files (64000 page bytes, 768 DAC bytes, EXAMPLE.COM's screen)"

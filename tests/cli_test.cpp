@@ -202,6 +202,8 @@ TEST(Cli, ExitStatusSaysWhatWentWrong) {
       {"soak 10 --no-extensions --isa avx2", 64, "vga13 soak: --isa excludes --no-extensions"},
       {"soak 1 --seed 0x1FFFFFFFF", 64, "vga13 soak: --seed: '0x1FFFFFFFF' is not a 32-bit number"},
       {"soak 1 --native-only", 64, "vga13 soak: --native-only requires --compare"},
+      {"soak 1 --driver86 x.drv", 64, "vga13 soak: --driver86 requires --compare"},
+      {"soak 1 --compare --native-only --driver86 x.drv", 64, "vga13 soak: --native-only excludes --driver86"},
       {"soak", 64, "vga13 soak: N is required"},
       {"soak 1 --seed", 64, "vga13 soak: --seed: 1 required S missing"},
       {"demo a.png --batch d", 64, "vga13 demo: --batch excludes OUT"},

@@ -20,9 +20,10 @@ TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
     uint32_t crc;
   };
   std::vector<Case> cases;
-  for (const test::CpuVariant& v : test::runnableCpus())
-    if (v.cpu == CpuKind::Native) cases.push_back({v, 20000, 0xBF4D87F5});
-    else cases.push_back({v, 2000, 0xEDE9E3BD});
+  for (const test::CpuVariant& v : test::allCpusAnd86()) {
+    if (!v.runs()) continue;
+    cases.push_back({v, v.cpu == CpuKind::Native ? 20000u : 2000u, v.cpu == CpuKind::Native ? 0xBF4D87F5 : 0xEDE9E3BD});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpu.name);
     HostOptions o;
@@ -30,8 +31,25 @@ TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
     o.isa = c.cpu.isa;
     o.strict = true;
     o.model = c.cpu.model;
+    if (c.cpu.file86) o.driverFile = VGA13_DRIVER86;
     EXPECT_EQ(soakCrc(o, c.ops, scene::kSoakSeed), c.crc);
   }
+}
+
+// The 8086 file joins the lockstep comparison on both of its paths, and
+// agrees with every other CPU.
+TEST(Soak, ComparisonRunsThe8086FileOnBothPaths) {
+  const std::vector<SoakVariant> variants = soakVariants(true, VGA13_DRIVER86);
+  std::vector<std::string> names;
+  for (const SoakVariant& v : variants) names.push_back(v.name);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"real16", "file86_8086", "file86_386"}));
+  EXPECT_EQ(variants.back().options.model, CpuModel::I386);
+  EXPECT_EQ(variants[variants.size() - 2].options.model, CpuModel::I8086);
+  const SoakComparison c = compareSoak(variants, 300, scene::kSoakSeed);
+  EXPECT_FALSE(c.firstDiffering.has_value()) << c.what;
+  EXPECT_EQ(soakVariants(false, VGA13_DRIVER86).size(), soakVariants(false).size()) << "native only";
 }
 
 // A driver file whose RowOffsetTable is wrong from row 100 on draws those

@@ -143,6 +143,7 @@ void addSoakCommand(CLI::App& app) {
     std::string seed;
     bool compare = false;
     bool nativeOnly = false;
+    std::string driver86;
   };
   auto a = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand(
@@ -154,7 +155,14 @@ void addSoakCommand(CLI::App& app) {
       ->type_name("UINT");
   CLI::Option* compare =
       cmd->add_flag("--compare", a->compare, "run on every CPU in lockstep and name the first operation that differs");
-  cmd->add_flag("--native-only", a->nativeOnly, "with --compare, leave the emulated CPU out")->needs(compare);
+  CLI::Option* nativeOnly =
+      cmd->add_flag("--native-only", a->nativeOnly, "with --compare, leave the emulated CPU out")->needs(compare);
+  cmd->add_option("--driver86", a->driver86,
+                  "with --compare, also run this driver file of 8086 code on the emulated CPU as an 8086 and as a "
+                  "386 (its 8086 and its 386 paths)")
+      ->type_name("FILE")
+      ->needs(compare)
+      ->excludes(nativeOnly);
   cmd->add_option("--seed", a->seed, "the soak's seed (decimal or 0x hexadecimal)")->type_name("S");
   cmd->callback([a] {
     uint32_t seed = scene::kSoakSeed;
@@ -180,7 +188,8 @@ void addSoakCommand(CLI::App& app) {
                     a->host.model == CpuModel::I8086 ? "real16-8086" : cpuKindName(a->host.cpu), crc);
       return;
     }
-    const auto variants = soakVariants(!a->nativeOnly);
+    if (!a->driver86.empty()) checkInput(a->driver86, InputKind::DriverFile);
+    const auto variants = soakVariants(!a->nativeOnly, a->driver86);
     const SoakComparison c = compareSoak(variants, a->ops, seed);
     if (c.firstDiffering) {
       std::printf("soak: operation %u: %s\n", *c.firstDiffering, c.what.c_str());

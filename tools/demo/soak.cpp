@@ -42,7 +42,7 @@ uint32_t soakCrc(const HostOptions& options, uint32_t ops, uint32_t seed) {
   return crcState(r.crc, r.host);
 }
 
-std::vector<SoakVariant> soakVariants(bool withEmulated) {
+std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& driver86) {
   std::vector<SoakVariant> v;
   for (int l = int(cpuIsa()); l >= int(Isa::Portable); --l) {
     SoakVariant n;
@@ -56,6 +56,17 @@ std::vector<SoakVariant> soakVariants(bool withEmulated) {
     e.options.cpu = CpuKind::Real16;
     e.options.strict = true;
     v.push_back(e);
+  }
+  if (withEmulated && !driver86.empty()) {
+    for (CpuModel m : {CpuModel::I8086, CpuModel::I386}) {
+      SoakVariant f;
+      f.name = m == CpuModel::I8086 ? "file86_8086" : "file86_386";
+      f.options.cpu = CpuKind::Real16;
+      f.options.strict = true;
+      f.options.model = m;
+      f.options.driverFile = driver86;
+      v.push_back(f);
+    }
   }
   return v;
 }

@@ -21,8 +21,11 @@ struct SoakVariant {
   HostOptions options;
 };
 // The native CPU at every level this CPU has (native_avx512 down to
-// native_portable) and (withEmulated) real16 in strict mode.
-std::vector<SoakVariant> soakVariants(bool withEmulated);
+// native_portable), (withEmulated) real16 in strict mode and, when
+// driver86 names a driver file of 8086 code, that file on the emulated CPU
+// as an 8086 (file86_8086: its 8086 paths) and as a 386 in strict mode
+// (file86_386: its 386 paths).
+std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& driver86 = {});
 
 struct SoakComparison {
   std::vector<uint32_t> crcs;              // one per variant, when all agreed
