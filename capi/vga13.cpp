@@ -35,6 +35,16 @@ struct vga13_host {
 
 namespace {
 
+// A C caller may store any int in an enum, where C++ may assume only the
+// values its enumerators span: the raw value is read as the int it is.
+template <class E>
+int rawEnum(const E& e) {
+  static_assert(sizeof(E) == sizeof(int));
+  int v = 0;
+  std::memcpy(&v, &e, sizeof v);
+  return v;
+}
+
 constexpr unsigned kBusy = 1, kDestroyed = 2;
 
 thread_local std::string lastError;
@@ -144,9 +154,10 @@ vga13_status vga13_create(const vga13_options* options, vga13_host** out) {
   *out = nullptr;
   vga13::HostOptions o;
   if (options) {
-    if (options->cpu != VGA13_CPU_NATIVE && options->cpu != VGA13_CPU_REAL16)
-      return fail(VGA13_ERR_ARGUMENT, "unknown CPU kind " + std::to_string(int(options->cpu)));
-    o.cpu = options->cpu == VGA13_CPU_REAL16 ? vga13::CpuKind::Real16 : vga13::CpuKind::Native;
+    const int cpu = rawEnum(options->cpu);
+    if (cpu != VGA13_CPU_NATIVE && cpu != VGA13_CPU_REAL16)
+      return fail(VGA13_ERR_ARGUMENT, "unknown CPU kind " + std::to_string(cpu));
+    o.cpu = cpu == VGA13_CPU_REAL16 ? vga13::CpuKind::Real16 : vga13::CpuKind::Native;
     if (options->driver_file) o.driverFile = options->driver_file;
     o.extensions = !options->no_extensions;
     if (options->isa && *options->isa) {
@@ -266,11 +277,12 @@ namespace {
 
 vga13_status frameFormat(vga13_pixel_order order, unsigned scale, int aspect, size_t pitch, vga13::FrameFormat& f,
                          vga13::FrameSize& size) {
-  if (order != VGA13_RGBA && order != VGA13_BGRA && order != VGA13_ARGB8888)
-    return fail(VGA13_ERR_ARGUMENT, "unknown pixel order " + std::to_string(int(order)));
-  f.pixels = order == VGA13_RGBA   ? vga13::PixelFormat::Rgba
-             : order == VGA13_BGRA ? vga13::PixelFormat::Bgra
-                                   : vga13::PixelFormat::Argb8888;
+  const int raw = rawEnum(order);
+  if (raw != VGA13_RGBA && raw != VGA13_BGRA && raw != VGA13_ARGB8888)
+    return fail(VGA13_ERR_ARGUMENT, "unknown pixel order " + std::to_string(raw));
+  f.pixels = raw == VGA13_RGBA   ? vga13::PixelFormat::Rgba
+             : raw == VGA13_BGRA ? vga13::PixelFormat::Bgra
+                                 : vga13::PixelFormat::Argb8888;
   f.scale = scale;
   f.aspect = aspect != 0;
   f.pitch = pitch;
