@@ -109,16 +109,7 @@ PutBlock:
 PutBlockPage0:
         mov byte [cs:bk_page0], 1
 put_block:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_all
         block_page
         mov cx, arg(2)                      ; width
         test cx, cx
@@ -157,16 +148,7 @@ put_block:
         sub bp, di
         call transfer_rows
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop bp
-        retf
+        restore_all_retf
 
 ; GetBlock(column, row, width, height, block far), GetBlockPage0 on
 ; PageTable word 0: AX = the bytes written into the block; a width or height
@@ -244,16 +226,7 @@ get_block:
 ; page's last row at the latest, counted from the destination row as
 ; passed; neither side runs past its page's end.
 CopyBlock:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_all
         mov ax, arg(0)                      ; source column
         cmp ax, 40
         jge .done
@@ -380,16 +353,7 @@ CopyBlock:
 .drop:
         add sp, 4
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop bp
-        retf
+        restore_all_retf
 
 ; BlockSize(width, height): AX = width x height x 8, width moved into 1..40
 ; and height into 1..200 (signed).

@@ -9,6 +9,35 @@ cpu 8086
         times (%1) - ($ - image) db 0
 %endmacro
 
+; An entry that keeps every register: BP framing the arguments (arg(n)),
+; then AX, BX, CX, DX, SI, DI, DS and ES saved; restore_all_retf undoes it
+; and returns.
+%macro save_all 0
+        push bp
+        mov bp, sp
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+%endmacro
+
+%macro restore_all_retf 0
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        pop bp
+        retf
+%endmacro
+
 ; The host's import slots, read through CS.
 %define PageTableRef      word [cs:SLOT_TABLE + 4 * SLOT_PageTable]
 %define PageTableSeg      word [cs:SLOT_TABLE + 4 * SLOT_PageTable + 2]

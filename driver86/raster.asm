@@ -284,16 +284,7 @@ cpu 8086
 ; sy + j) on destination pixel (dx + i, dy + j); then row by row from the
 ; top, each row byte by byte from the left, also where the two overlap.
 CopyRect:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_all
         mov ax, arg(0)                      ; AX sx, BX sy, CX dx, DX dy,
         mov bx, arg(1)                      ; SI width, DI height
         mov cx, arg(2)
@@ -411,16 +402,7 @@ CopyRect:
 .drop:
         add sp, 4
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop bp
-        retf
+        restore_all_retf
 ; Whole rows lie back to back on both pages, each run a multiple of 16
 ; bytes from the other (or the same run): a copy in words or double words
 ; gives what the byte copy gives.

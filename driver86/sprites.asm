@@ -705,16 +705,7 @@ DrawSprite:
 DrawSpriteMirrored:
         mirroring 1
 draw_sprite:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_all
         call sprite_clip
         jc .done
         call choose_store
@@ -745,16 +736,7 @@ draw_sprite:
         pop si
         call packed_drawer
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop bp
-        retf
+        restore_all_retf
 
 ; The PackedSprite rows, mirrored or not.
 packed_drawer:
@@ -774,16 +756,7 @@ DrawPackedSpriteRecolored:
 DrawPackedSpriteRecoloredMirrored:
         mirroring 1
 draw_recolored:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_all
         mov ax, arg(3)
         mov [cs:RIPPLE_PHASE], ax
         lds si, arg(1)
@@ -800,13 +773,4 @@ draw_recolored:
 %endrep
         call packed_drawer
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop bp
-        retf
+        restore_all_retf

@@ -99,16 +99,7 @@ draw_glyph:
 ; glyph is drawn only where it fits the page whole, for widths 1..24, and
 ; not when both colours are 0.
 DrawText:
-        push bp
-        mov bp, sp
-        push ax
-        push bx
-        push cx
-        push dx
-        push si
-        push di
-        push ds
-        push es
+        save_all
         mov al, arg(4)
         mov ah, arg(5)
         mov [cs:tx_colours], ax
@@ -225,13 +216,4 @@ DrawText:
         cmp bx, arg(0)
         jne .char
 .done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop dx
-        pop cx
-        pop bx
-        pop ax
-        pop bp
-        retf
+        restore_all_retf
