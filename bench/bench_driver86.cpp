@@ -19,7 +19,7 @@ enum class File { Today, Paths8086, Paths386 };
 void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
-  if (file != File::Today) o.driverFile = VGA13_DRIVER86;
+  if (file == File::Today) o.driverFile = VGA13_CPP16_DRIVER;
   // As an 8086, Bind finds an 8086 and the file takes its 8086 paths.
   if (file == File::Paths8086) o.model = vga13::CpuModel::I8086;
   Host host(o);
@@ -35,7 +35,7 @@ enum class Look { Plain, Remap, Shadow, Ripple };
 void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool corner, bool mirrored = false) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
-  if (file != File::Today) o.driverFile = VGA13_DRIVER86;
+  if (file == File::Today) o.driverFile = VGA13_CPP16_DRIVER;
   if (file == File::Paths8086) o.model = vga13::CpuModel::I8086;
   Host h(o);
   h.setCurrentPage(0);
@@ -75,7 +75,7 @@ VGA13_86_SPRITE(MirroredPacked, true, Look::Plain, false, true);
 void Driver86Text(benchmark::State& s, File file) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
-  if (file != File::Today) o.driverFile = VGA13_DRIVER86;
+  if (file == File::Today) o.driverFile = VGA13_CPP16_DRIVER;
   if (file == File::Paths8086) o.model = vga13::CpuModel::I8086;
   Host h(o);
   constexpr uint16_t kFont = 0xA000, kText = 0xB000;

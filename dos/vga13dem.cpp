@@ -193,8 +193,12 @@ extern "C" int main() {
     exitProgram(2);
   }
 
-  for (uint16_t& seg : gPages)
+  // The pages start cleared, as the host's do: DOS hands out memory as the
+  // last program left it.
+  for (uint16_t& seg : gPages) {
     if ((seg = allocParagraphs(4000)) == 0) finish(3, "not enough memory for three off-screen pages");
+    farFill(Far{0, seg}, 0, kPageBytes);
+  }
   for (unsigned k = 0; k < 4; ++k) gDriver.pageTable[2 * k] = gDriver.pageTable[2 * k + 1] = k ? gPages[k - 1] : 0xA000;
 
   setVideoMode(0x13);

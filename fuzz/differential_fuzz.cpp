@@ -1,9 +1,10 @@
 // Fuzz target `differential`: one random world and a short sequence of calls
 // (world.h) on every CPU: the native one at every instruction-set level this
-// CPU has, the emulated one running the driver file strictly (an access past
-// offset FFFFh faults as on a 386), and the emulated one running the 8086
-// driver file as an 8086 (its 8086 paths, every instruction checked) and as a
-// 386 in strict mode (its 386 paths). After every call the memory (apart from
+// CPU has, the emulated one running the driver file as an 8086 (its 8086
+// paths, every instruction checked) and as a 386 in strict mode, where an
+// access past offset FFFFh faults (its 386 paths), and the emulated one
+// running the 16-bit build of the C++ driver (vga13_cpp16.drv, the
+// cross-check) in strict mode. After every call the memory (apart from
 // the stack zone and the driver's per-call working values), the registers,
 // the DAC's port writes and the AllocBlock requests must be the same on all
 // of them; any difference, and any fault of the emulated CPU, is a finding.
@@ -60,8 +61,8 @@ Cpus& cpus() {
       static_cast<UnicornCpu&>(out.rigs.back()->host.cpu()).setInstructionBudget(kBudget);
     };
     emulated("real16", CpuModel::I386, nullptr);
-    emulated("file86_8086", CpuModel::I8086, VGA13_DRIVER86);
-    emulated("file86_386", CpuModel::I386, VGA13_DRIVER86);
+    emulated("real16_8086", CpuModel::I8086, nullptr);
+    emulated("cpp16", CpuModel::I386, VGA13_CPP16_DRIVER);
     return all;
   }();
   return c;

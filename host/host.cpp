@@ -187,6 +187,13 @@ void Host::installHostRoutines() {
 
 CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
   Regs r = callRegs_;
+  // A call that a host routine makes (an AllocBlock that draws) goes on the
+  // stack of the call that reached the routine, below that call's frame, as
+  // a DOS program's routine would call.
+  if (const Regs* outer = routines_.running()) {
+    r.ss = outer->ss;
+    r.sp = outer->sp;
+  }
   const uint32_t bytes = uint32_t(2 * args.size());
   if (bytes <= r.sp) {  // the usual case: the arguments fit below SP without wrapping
     r.sp = uint16_t(r.sp - bytes);

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "machine/address_space.h"
 
@@ -40,7 +41,23 @@ struct CpuError : std::runtime_error {
 class HostRoutines {
  public:
   using Routine = std::function<void(Regs&)>;
-  void add(FarPointer at, Routine r) { routines_[at.linear()] = std::move(r); }
+  HostRoutines() = default;
+  HostRoutines(const HostRoutines&) = delete;
+  HostRoutines& operator=(const HostRoutines&) = delete;
+  // The routine runs with the registers of the call that reached it, SS:SP
+  // at its far return address; running() gives them while it runs.
+  void add(FarPointer at, Routine r) {
+    routines_[at.linear()] = [this, r = std::move(r)](Regs& regs) {
+      running_.push_back(&regs);
+      struct Pop {
+        std::vector<const Regs*>& v;
+        ~Pop() { v.pop_back(); }
+      } pop{running_};
+      r(regs);
+    };
+  }
+  // The registers of the innermost routine under way, or null.
+  const Regs* running() const { return running_.empty() ? nullptr : running_.back(); }
   const Routine* find(uint16_t seg, uint16_t off) const {
     auto it = routines_.find(linear(seg, off));
     return it == routines_.end() ? nullptr : &it->second;
@@ -49,6 +66,7 @@ class HostRoutines {
 
  private:
   std::map<uint32_t, Routine> routines_;
+  std::vector<const Regs*> running_;
 };
 
 // Receives the driver's port writes (the VGA DAC).

@@ -4,8 +4,9 @@
 #   VGA13DEM /B   the scene's screen and DAC, and the soak's checksum (with its
 #                 own checks of registers, segments and the timer)
 #   EXAMPLE /B    the NASM example's screen (8086 code)
-# each with the built-in driver file (the C++ driver built for a 386) and, in
-# a DOSBox run of their own (fresh memory), with the 8086 driver file; then
+# each with the driver file (vga13.drv, 8086 code) and, in a DOSBox run of
+# their own (fresh memory), with the 16-bit build of the C++ driver
+# (vga13_cpp16.drv, the cross-check, which needs a 386); then
 #   VGA13DEM      in a window under Xvfb: the scene on screen, a key ends it
 # and checks that a missing, truncated, foreign or unbindable driver file
 # gets its message and errorlevel 2 with DOS's memory as it was.
@@ -17,7 +18,7 @@ build="$root/build"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-ninja -C "$build" vga13 dos driver86 >/dev/null
+ninja -C "$build" vga13 dos driver86 driver_cpp16 >/dev/null
 
 fail() {
   echo "dos: FAILED: $*"
@@ -31,9 +32,9 @@ c="$tmp/c"
 mkdir -p "$c" "$tmp/home"
 cp "$build/VGA13DEM.EXE" "$build/EXAMPLE.COM" "$c/"
 cp "$build/vga13.drv" "$c/VGA13.DRV"
-mkdir -p "$c/D86"
-cp "$build/VGA13DEM.EXE" "$build/EXAMPLE.COM" "$c/D86/"
-cp "$build/vga13_86.drv" "$c/D86/VGA13.DRV"
+mkdir -p "$c/CPP16"
+cp "$build/VGA13DEM.EXE" "$build/EXAMPLE.COM" "$c/CPP16/"
+cp "$build/vga13_cpp16.drv" "$c/CPP16/VGA13.DRV"
 # Bad driver files: cut short, not MZ, and one whose slot 7 is empty (the
 # offset word at image byte 31, file byte 512 + 31), which Bind refuses.
 head -c 5000 "$build/vga13.drv" > "$c/TRUNC.DRV"
@@ -44,9 +45,9 @@ printf '\000\000' | dd of="$c/BIND.DRV" bs=1 seek=543 conv=notrunc 2>/dev/null
 cp "$build/vga13.drv" "$c/NOFIX.DRV"
 printf '\000\000' | dd of="$c/NOFIX.DRV" bs=1 seek=6 conv=notrunc 2>/dev/null
 # One whose working space (the header's minimum extra memory, byte 10) would
-# take the driver past one segment.
+# take the driver past one segment (61,440 bytes behind the image).
 cp "$build/vga13.drv" "$c/BIG.DRV"
-printf '\000\011' | dd of="$c/BIG.DRV" bs=1 seek=10 conv=notrunc 2>/dev/null
+printf '\000\017' | dd of="$c/BIG.DRV" bs=1 seek=10 conv=notrunc 2>/dev/null
 
 # Each run's errorlevel (0..4; 4 and above as 4) goes to NAME.EL. DOSBox's
 # shell makes a redirection's file even when the IF before it fails, so each
@@ -73,14 +74,14 @@ levels() {
   printf 'mem > MEM1.TXT\r\nexit\r\n'
 } > "$c/RUN.BAT"
 printf '[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n' > "$tmp/dosbox.conf"
-# The 8086 file's run. (VGA13DEM's soak checksum depends on what an earlier
+# The cross-check's run. (VGA13DEM's soak checksum depends on what an earlier
 # program left in DOS's memory, with either driver file: each set of runs
 # starts from a fresh DOSBox.)
 {
   printf '@echo off\r\nVGA13DEM /B > DEMO.TXT\r\n'; levels DEMO
   printf 'EXAMPLE /B > EXAMPLE.TXT\r\n'; levels EXAMPLE
   printf 'exit\r\n'
-} > "$c/D86/RUN.BAT"
+} > "$c/CPP16/RUN.BAT"
 
 start=$(date +%s)
 if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
@@ -90,16 +91,16 @@ if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
   fail "DOSBox did not finish the run within 120 s (or could not start)"
 fi
 if ! HOME="$tmp/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -conf "$tmp/dosbox.conf" -c "mount c $c/D86" -c "c:" -c "RUN.BAT" \
-    > "$tmp/dosbox86.log" 2>&1; then
-  cat "$tmp/dosbox86.log"
-  fail "DOSBox did not finish the 8086 file's run within 120 s (or could not start)"
+    dosbox -conf "$tmp/dosbox.conf" -c "mount c $c/CPP16" -c "c:" -c "RUN.BAT" \
+    > "$tmp/dosbox16.log" 2>&1; then
+  cat "$tmp/dosbox16.log"
+  fail "DOSBox did not finish the cross-check's run within 120 s (or could not start)"
 fi
 seconds=$(( $(date +%s) - start ))
 [ -f "$c/DEMO.EL" ] || { cat "$tmp/dosbox.log"; fail "DOSBox ran nothing: no errorlevel was written"; }
 
 level() { tr -dc '0-9' < "$c/$1.EL"; }
-for run in DEMO EXAMPLE D86/DEMO D86/EXAMPLE; do
+for run in DEMO EXAMPLE CPP16/DEMO CPP16/EXAMPLE; do
   [ -f "$c/$run.EL" ] || fail "$run did not run: no errorlevel was written"
   [ "$(level "$run")" = 0 ] || { cat "$c/$(dirname "$run")/DEMO.TXT"; fail "$run ended with errorlevel $(level "$run")"; }
 done
@@ -118,18 +119,14 @@ same() {  # dos-file host-file what
     exit 1
   fi
 }
-# The host's renditions: the native CPU, the emulated one with the built-in
-# file, and the emulated one as an 8086 with the 8086 file.
+# The host's renditions: the native CPU, and the emulated one running the
+# driver file as a 386 and as an 8086.
 for cpu in native real16 real16-8086; do
-  driver=""
-  [ "$cpu" = real16-8086 ] && driver="--driver $build/vga13_86.drv"
-  # shellcheck disable=SC2086
-  "$build/vga13" demo --batch "$tmp/$cpu" --cpu "$cpu" $driver >/dev/null
+  "$build/vga13" demo --batch "$tmp/$cpu" --cpu "$cpu" >/dev/null
   mkdir -p "$tmp/example-$cpu"
   cp "$root/dos/example.v13" "$tmp/example-$cpu/"
-  # shellcheck disable=SC2086
-  "$build/vga13" run --cpu "$cpu" $driver "$tmp/example-$cpu/example.v13" >/dev/null
-  for d in . D86; do
+  "$build/vga13" run --cpu "$cpu" "$tmp/example-$cpu/example.v13" >/dev/null
+  for d in . CPP16; do
     on="against the $cpu CPU, folder $d"
     same "$c/$d/SCREEN.BIN" "$tmp/$cpu/SCREEN.BIN" "the scene's screen ($on)"
     same "$c/$d/DAC.BIN" "$tmp/$cpu/DAC.BIN" "the scene's DAC ($on)"
@@ -137,7 +134,7 @@ for cpu in native real16 real16-8086; do
     same "$c/$d/EXAMPLE.BIN" "$tmp/example-$cpu/EXAMPLE.BIN" "EXAMPLE.COM's screen ($on)"
   done
 done
-for d in . D86; do
+for d in . CPP16; do
   grep -q 'broken: 0' "$c/$d/DEMO.TXT" ||
     { cat "$c/$d/DEMO.TXT"; fail "a call under DOS broke the calling convention (folder $d)"; }
 done
@@ -192,8 +189,8 @@ if ! { [ -f "$w/WINDOW.EL" ] && [ "$(tr -dc '0-9' < "$w/WINDOW.EL")" = 0 ]; }; t
 fi
 
 tr -d '\r' < "$c/DEMO.TXT" | sed -n 's/^/dos: /p' | grep -v 'driver loaded'
-tr -d '\r' < "$c/D86/DEMO.TXT" | sed -n 's/^/dos: the 8086 file: /p' | grep -v 'driver loaded'
+tr -d '\r' < "$c/CPP16/DEMO.TXT" | sed -n 's/^/dos: vga13_cpp16.drv: /p' | grep -v 'driver loaded'
 echo "dos: refused with their messages, DOS's memory as it was: missing, truncated, non-MZ, unfixed and too large files, Bind refused, too little memory"
 echo "dos: in a window under Xvfb: the scene as the host draws it, ended by a key"
 echo "dos: DOSBox ran for $seconds s headless"
-echo "dos: identical with both driver files (64000 page bytes, 768 DAC bytes, EXAMPLE.COM's screen)"
+echo "dos: identical with vga13.drv and vga13_cpp16.drv (64000 page bytes, 768 DAC bytes, EXAMPLE.COM's screen)"

@@ -108,7 +108,7 @@ class Blocks : public PageModelTest {
     expectMemory(expected);
   }
 };
-VGA13_ALL_CPUS_AND_86(Blocks);
+VGA13_ALL_CPUS(Blocks);
 
 const FarPointer kBlock{0x0010, 0xB000};
 

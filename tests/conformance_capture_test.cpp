@@ -256,7 +256,7 @@ class Capture : public DriverTest {
   FarPointer block = kBlock;
   std::function<void()> onAlloc;
 };
-VGA13_ALL_CPUS_AND_86(Capture);
+VGA13_ALL_CPUS(Capture);
 
 // --- Grabs: worked examples ------------------------------------------------------------
 

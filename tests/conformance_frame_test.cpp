@@ -95,7 +95,7 @@ void writeEmptySprite(Host& h) {
 // --- Fixtures ------------------------------------------------------------------
 
 class Frame : public DriverTest {};
-VGA13_ALL_CPUS_AND_86(Frame);
+VGA13_ALL_CPUS(Frame);
 
 // A driver freshly loaded, not yet bound; the host's slot table is null.
 class Unbound : public DriverTest {
@@ -105,7 +105,7 @@ class Unbound : public DriverTest {
     useHost(makeHost(false));
   }
 };
-VGA13_ALL_CPUS_AND_86(Unbound);
+VGA13_ALL_CPUS(Unbound);
 
 // --- EntryQuery --------------------------------------------------------------------
 
@@ -493,7 +493,7 @@ class PageLookup : public DriverTest {
 
   FarPointer table_, current_;
 };
-VGA13_ALL_CPUS_AND_86(PageLookup);
+VGA13_ALL_CPUS(PageLookup);
 
 struct CurrentCase {
   uint16_t current;

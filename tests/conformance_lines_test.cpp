@@ -184,7 +184,7 @@ class Lines : public PageModelTest {
     return sorted(out);
   }
 };
-VGA13_ALL_CPUS_AND_86(Lines);
+VGA13_ALL_CPUS(Lines);
 
 Pixels row(int x0, int x1, int y) {
   Pixels p;

@@ -303,7 +303,7 @@ TEST_P(Mirrored, RecoloredMirroredSeedsTheRippleFromX) {
   EXPECT_EQ(ripplePhase(), 6);
 }
 
-VGA13_ALL_CPUS_AND_86(Mirrored);
+VGA13_ALL_CPUS(Mirrored);
 
 }  // namespace
 }  // namespace vga13::test

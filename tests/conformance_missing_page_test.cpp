@@ -13,7 +13,7 @@ namespace vga13::test {
 namespace {
 
 class MissingPage : public model::PageModelTest {};
-VGA13_ALL_CPUS_AND_86(MissingPage);
+VGA13_ALL_CPUS(MissingPage);
 
 TEST_P(MissingPage, EntriesLeaveMemoryAloneAndReadZero) {
   constexpr uint16_t kData = 0xA000;

@@ -89,7 +89,7 @@ class Palettes : public DriverTest {
     return t;
   }
 };
-VGA13_ALL_CPUS_AND_86(Palettes);
+VGA13_ALL_CPUS(Palettes);
 
 // --- SetPalette --------------------------------------------------------------------
 

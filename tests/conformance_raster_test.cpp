@@ -29,7 +29,7 @@ class Raster : public model::PageModelTest {
       for (int i = 0; i < w; ++i) m[at(dstWord, dx + i, dy + j)] = m[at(srcWord, sx + i, sy + j)];
   }
 };
-VGA13_ALL_CPUS_AND_86(Raster);
+VGA13_ALL_CPUS(Raster);
 
 // --- CopyPage ----------------------------------------------------------------------
 

@@ -141,7 +141,7 @@ class Sprites : public model::PageModelTest {
   SpriteState s_;
   std::array<uint8_t, 16> colors_{};
 };
-VGA13_ALL_CPUS_AND_86(Sprites);
+VGA13_ALL_CPUS(Sprites);
 
 // --- The clip window ---------------------------------------------------------------
 

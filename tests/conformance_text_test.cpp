@@ -157,7 +157,7 @@ class Text : public DriverTest {
     return false;
   }
 };
-VGA13_ALL_CPUS_AND_86(Text);
+VGA13_ALL_CPUS(Text);
 
 struct Case {
   const char* what;

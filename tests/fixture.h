@@ -1,10 +1,12 @@
 // Shared fixture: every conformance test runs once for each CPU the project
-// has (the native one at every instruction-set level, the emulated one in
-// strict mode, where an access past offset FFFFh of a segment faults as on a
-// 386, and for a driver file of 8086 code in the 8086 mode too), against a
-// freshly loaded and bound driver. A level this machine's CPU
-// lacks is skipped, and the test says so. Entries are called through
-// the one checked call here, and memory is compared by the one comparer.
+// has (the native one at every instruction-set level; the emulated one
+// running the driver file as an 8086, every instruction checked, and as a
+// 386 in strict mode, where an access past offset FFFFh of a segment faults;
+// and the emulated one running the 16-bit build of the C++ driver, the
+// cross-check), against a freshly loaded and bound driver. A level this
+// machine's CPU lacks is skipped, and the test says so. Entries are called
+// through the one checked call here, and memory is compared by the one
+// comparer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,36 +43,32 @@ struct CpuVariant {
   Isa isa;
   const char* name;
   CpuModel model = CpuModel::I386;
-  // The emulated CPU runs the hand-written 8086 driver file (driver86/)
-  // instead of the 16-bit build of the C++ driver; as an 8086 (model), Bind
-  // finds an 8086 and the file takes its 8086 paths.
-  bool file86 = false;
+  // The emulated CPU runs the 16-bit build of the C++ driver
+  // (vga13_cpp16.drv, 386 code) instead of the driver file.
+  bool cpp16 = false;
   // Whether this machine can run it: false for a level the CPU lacks.
   bool runs() const { return cpu == CpuKind::Real16 || isa <= cpuIsa(); }
 };
 
-// The emulated CPU as an 8086. The built-in driver file is 386 code, which
-// this mode refuses by design (tests/real16_test.cpp shows it), so the
-// variant joins allCpus() only for a driver file of 8086 code: setting this
-// to true runs every suite on the fixture in the 8086 mode as well.
-constexpr bool kBuiltInDriverRunsOn8086 = false;
-
-inline std::vector<CpuVariant> allCpus() {
-  std::vector<CpuVariant> all = {
-      {CpuKind::Native, Isa::Avx512, "native_avx512"},     {CpuKind::Native, Isa::Avx2, "native_avx2"},
-      {CpuKind::Native, Isa::Ssse3, "native_ssse3"},       {CpuKind::Native, Isa::Sse2, "native_sse2"},
-      {CpuKind::Native, Isa::Portable, "native_portable"}, {CpuKind::Real16, Isa::Portable, "real16"}};
-  if (kBuiltInDriverRunsOn8086) all.push_back({CpuKind::Real16, Isa::Portable, "real16_8086", CpuModel::I8086});
-  return all;
+// The bytes of the 16-bit build of the C++ driver (vga13_cpp16.drv).
+inline Bytes cpp16File() {
+  std::FILE* f = std::fopen(VGA13_CPP16_DRIVER, "rb");
+  if (!f) throw std::runtime_error(std::string("cannot read ") + VGA13_CPP16_DRIVER);
+  Bytes out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(uint8_t(c));
+  std::fclose(f);
+  return out;
 }
 
-// allCpus() and the emulated CPU running the 8086 file on either path: for
-// the suites whose entries that file has.
-inline std::vector<CpuVariant> allCpusAnd86() {
-  std::vector<CpuVariant> out = allCpus();
-  out.push_back({CpuKind::Real16, Isa::Portable, "file86_386", CpuModel::I386, true});
-  out.push_back({CpuKind::Real16, Isa::Portable, "file86_8086", CpuModel::I8086, true});
-  return out;
+inline std::vector<CpuVariant> allCpus() {
+  return {{CpuKind::Native, Isa::Avx512, "native_avx512"},
+          {CpuKind::Native, Isa::Avx2, "native_avx2"},
+          {CpuKind::Native, Isa::Ssse3, "native_ssse3"},
+          {CpuKind::Native, Isa::Sse2, "native_sse2"},
+          {CpuKind::Native, Isa::Portable, "native_portable"},
+          {CpuKind::Real16, Isa::Portable, "real16"},
+          {CpuKind::Real16, Isa::Portable, "real16_8086", CpuModel::I8086},
+          {CpuKind::Real16, Isa::Portable, "cpp16", CpuModel::I386, true}};
 }
 
 // The variants this machine can run.
@@ -263,7 +262,7 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
     o.bind = bind;
     o.strict = true;  // the emulated CPU's; the native one has none
     o.model = GetParam().model;
-    if (GetParam().file86) o.driverFile = VGA13_DRIVER86;
+    if (GetParam().cpp16) o.driverFile = VGA13_CPP16_DRIVER;
     auto h = std::make_unique<Host>(o);
     // The instruction budget bounds a runaway call; a time budget would fail
     // long calls (a whole segment of text) on slow builds, such as the
@@ -314,5 +313,3 @@ class DriverTest : public ::testing::TestWithParam<CpuVariant> {
 
 #define VGA13_ALL_CPUS(Suite) \
   INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpus()), ::vga13::test::cpuName)
-#define VGA13_ALL_CPUS_AND_86(Suite) \
-  INSTANTIATE_TEST_SUITE_P(Cpus, Suite, ::testing::ValuesIn(::vga13::test::allCpusAnd86()), ::vga13::test::cpuName)

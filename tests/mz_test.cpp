@@ -224,12 +224,16 @@ TEST(DriverFile, ContainerHasTheDriverHeaderAndFixupsOnTheSegmentWords) {
     EXPECT_EQ(word(file, 62 + 4 * i + 2), 0) << "relocation " << i;
     fixups.insert(word(file, 62 + 4 * i));
   }
-  // One on each export slot's segment word, one on the word where the
-  // driver keeps its own segment.
-  std::multiset<uint32_t> segmentWords = {layout::kLoadSegment};
-  for (unsigned slot = layout::kFirstExportSlot; slot < layout::kSlots; ++slot)
-    segmentWords.insert(layout::slotOffset(slot) + 2u);
-  EXPECT_EQ(fixups, segmentWords);
+  // One on each export slot's segment word, and one more past the head (where
+  // the driver loads its own segment), on a word that is 0 in the file.
+  std::multiset<uint32_t> others = fixups;
+  for (unsigned slot = layout::kFirstExportSlot; slot < layout::kSlots; ++slot) {
+    auto at = others.find(layout::slotOffset(slot) + 2u);
+    ASSERT_NE(at, others.end()) << "slot " << slot << " has no fixup";
+    others.erase(at);
+  }
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_GE(*others.begin(), layout::kHeadEnd);
 
   // As stored: imports empty, export segment words 0, offsets filled in.
   const Bytes image(file.begin() + 512, file.end());
@@ -240,7 +244,7 @@ TEST(DriverFile, ContainerHasTheDriverHeaderAndFixupsOnTheSegmentWords) {
     if (slot < layout::kFirstExportSlot) EXPECT_EQ(off, 0) << "slot " << slot;
     else EXPECT_NE(off, 0) << "slot " << slot;
   }
-  EXPECT_EQ(word(image, layout::kLoadSegment), 0);
+  EXPECT_EQ(word(image, *others.begin()), 0);
   EXPECT_NO_THROW(validateDriver(parseMz(file)));
 }
 
@@ -255,7 +259,8 @@ TEST(DriverFile, LoadsFromDiskFixedUpWithTheDriverSegmentAndWorks) {
     if (slot < layout::kFirstExportSlot) EXPECT_TRUE(p.null()) << "slot " << slot;
     else EXPECT_EQ(p.seg, host.driverSegment()) << "slot " << slot;
   }
-  EXPECT_EQ(host.mem().rd16(host.driverSegment(), layout::kLoadSegment), host.driverSegment());
+  for (uint32_t at : builtinDriver().relocations)
+    EXPECT_EQ(host.mem().rd16(host.driverSegment(), uint16_t(at)), host.driverSegment()) << "fixup at " << at;
   // The working space behind the image starts out zeroed.
   for (unsigned i = 0; i < layout::kWorkSize; ++i)
     ASSERT_EQ(host.mem().rd8(host.driverSegment(), uint16_t(host.imageSize() + i)), 0);
@@ -319,6 +324,9 @@ TEST(DriverFile, DamagedContainersAreRefusedSayingWhatIsWrong) {
 
 // Well-formed containers whose load module is not a driver.
 std::vector<Corruption> imageCorruptions() {
+  // The one fixup past the head, in the driver's code.
+  static const uint32_t own = builtinDriver().relocations.back();
+  static const std::string twice = "fixup at image offset " + std::to_string(own) + " is listed twice";
   auto image = [](std::function<void(MzFile&)> f) {
     return [f](Bytes& file) {
       MzFile mz = parseMz(file);
@@ -363,8 +371,7 @@ std::vector<Corruption> imageCorruptions() {
       {"the last slot's fixup dropped",
        image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::slotOffset(layout::kSlots - 1) + 2)); }),
        "slot 53's segment word (image offset 217) has no fixup"},
-      {"a fixup past the head listed twice", image([](MzFile& mz) { mz.relocations.push_back(layout::kLoadSegment); }),
-       "fixup at image offset 254 is listed twice"},
+      {"a fixup past the head listed twice", image([](MzFile& mz) { mz.relocations.push_back(own); }), twice.c_str()},
       {"a slot's fixup moved onto another slot's segment word", image([](MzFile& mz) {
          std::replace(mz.relocations.begin(), mz.relocations.end(), uint32_t(layout::slotOffset(Slot::DrawSprite) + 2),
                       uint32_t(layout::slotOffset(Slot::NoOp19) + 2));
@@ -404,14 +411,14 @@ TEST(DriverFile, WhatTheLoadersDoNotAskOf) {
   const std::pair<const char*, MzFile> cases[] = {
       {"a short jump at offset 0", image([](MzFile& mz) { mz.image[0] = 0xEB; })},
       {"the word at 222 not the image size", image([](MzFile& mz) { put16(mz.image, 222, 0x1234); })},
-      {"no fixup on the word at 254",
-       image([](MzFile& mz) { std::erase(mz.relocations, uint32_t(layout::kLoadSegment)); })},
+      {"no fixup past the head",
+       image([](MzFile& mz) { std::erase_if(mz.relocations, [](uint32_t at) { return at >= layout::kHeadEnd; }); })},
       {"further fixups past the head", image([](MzFile& mz) {
          for (uint32_t at : {221u, 514u, uint32_t(mz.image.size() - 2)}) mz.relocations.push_back(at);
        })},
       {"an image of the head alone", image([](MzFile& mz) {
          mz.image.resize(layout::kHeadEnd);
-         std::erase(mz.relocations, uint32_t(layout::kLoadSegment));
+         std::erase_if(mz.relocations, [](uint32_t at) { return at >= layout::kHeadEnd; });
        })},
   };
   test::TempDir dir;

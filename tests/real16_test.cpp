@@ -509,15 +509,17 @@ TEST_F(DriverFileTest, TheFileOnDiskRunsOnTheEmulatedCpu) {
   EXPECT_EQ(host.getPixel(4, 0), 0);
 }
 
-// Today's driver file is 386 code: the 8086 mode refuses its first call, at
-// EntryQuery's first instruction, which the 386 modes run.
-TEST(DriverOnEmulatedCpu, TheBuiltInFileFailsThe8086ModeAndRunsThe386Modes) {
+// The 16-bit build of the C++ driver is 386 code: the 8086 mode refuses its
+// first call, at EntryQuery's first instruction, which the 386 modes run.
+TEST(DriverOnEmulatedCpu, The386FileFailsThe8086ModeAndRunsThe386Modes) {
+  const MzFile mz = parseMz(test::cpp16File());
   for (CpuModel model : {CpuModel::I8086, CpuModel::I386}) {
     HostOptions o;
     o.cpu = CpuKind::Real16;
     o.strict = true;
     o.model = model;
     o.bind = false;
+    o.driverFile = VGA13_CPP16_DRIVER;
     Host host(o);
     if (model == CpuModel::I386) {
       EXPECT_EQ(host.entryQuery().paragraphs, layout::memoryParagraphs(host.imageSize()));
@@ -527,7 +529,6 @@ TEST(DriverOnEmulatedCpu, TheBuiltInFileFailsThe8086ModeAndRunsThe386Modes) {
       host.entryQuery();
       ADD_FAILURE() << "the 8086 mode ran EntryQuery";
     } catch (const CpuError& e) {
-      const MzFile& mz = builtinDriver();
       const uint16_t body = uint16_t(3 + (mz.image[1] | mz.image[2] << 8));  // where the jump at offset 0 leads
       char at[32];
       std::snprintf(at, sizeof at, "` at %04X:%04X: ", host.driverSegment(), body);
@@ -561,8 +562,10 @@ TEST_F(DriverFileTest, ADriverThatFaultsGivesAClearError) {
 TEST_F(DriverFileTest, ARunawayEntryQueryEndsInACpuError) {
   using std::chrono::microseconds;
   using std::chrono::milliseconds;
-  const MzFile mz = builtinDriver();
-  // EntryQuery's stub, where the image's first jump leads: push 0; jmp to the glue.
+  // The 16-bit build of the C++ driver, whose EntryQuery's stub, where the
+  // image's first jump leads, is push 0; jmp to the glue.
+  std::vector<uint8_t> original = test::cpp16File();
+  const MzFile mz = parseMz(original);
   const uint16_t stub = uint16_t(3 + (mz.image[1] | mz.image[2] << 8));
   ASSERT_EQ(mz.image[stub + 2], 0xE9);
   struct Case {
@@ -595,7 +598,6 @@ TEST_F(DriverFileTest, ARunawayEntryQueryEndsInACpuError) {
        std::chrono::seconds(5),
        "after 4096 code translations"},
   };
-  std::vector<uint8_t> original = builtinDriverFile();
   const size_t header = size_t(original[8] | original[9] << 8) * 16;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

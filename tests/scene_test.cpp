@@ -53,9 +53,9 @@ TEST_P(SceneTest, DrawsWhatTheNativeCpuDrawsAndGivesEveryBlockBack) {
   const Rendition r = render(*host, port);
   const Rendition& want = nativeRendition();
   std::vector<LinearRange> skip = callScratch(*host, host->callRegs());
-  if (GetParam().file86) {
-    // Each file's own image and the offsets its Bind handed the host differ;
-    // everything else must not.
+  if (GetParam().cpu == CpuKind::Real16) {
+    // The image's per-call working values, each file's own offsets and those
+    // its Bind handed the host differ; everything else must not.
     const uint32_t drv = linear(host->driverSegment(), 0), slots = map::kHostSlotTable.linear();
     skip.push_back({drv, drv + 0x10000});
     skip.push_back({slots, slots + 4 * layout::kSlots});
@@ -67,7 +67,7 @@ TEST_P(SceneTest, DrawsWhatTheNativeCpuDrawsAndGivesEveryBlockBack) {
   EXPECT_EQ(port.blocksInUse(), 0u) << "the scene or the soak kept far memory";
 }
 
-VGA13_ALL_CPUS_AND_86(SceneTest);
+VGA13_ALL_CPUS(SceneTest);
 
 TEST(Scene, SendsItsPaletteAndShowsItsColours) {
   const Rendition& r = nativeRendition();
@@ -104,12 +104,14 @@ TEST(Scene, RefusesAPageMapItCannotUse) {
   EXPECT_EQ(scene::checkPages(paired), nullptr);
 }
 
-// Under DOS, interrupts that arrive while the driver runs use its 1 KiB
-// stack. The scene and the soak, which reach every entry, leave at least
-// half of it untouched.
+// The 16-bit build of the C++ driver switches to a 1 KiB stack of its own,
+// which interrupts that arrive while it runs use too. The scene and the soak,
+// which reach every entry, leave at least half of it untouched. (The driver
+// file keeps to the caller's stack: tests/driver86_test.cpp measures it.)
 TEST(Real16Stack, TheDeepestCallLeavesHalfTheStackToInterrupts) {
   HostOptions o;
   o.cpu = CpuKind::Real16;
+  o.driverFile = VGA13_CPP16_DRIVER;
   Host host(o);
   const uint16_t seg = host.driverSegment();
   for (uint16_t off = layout::kStackBottom; off < layout::kStackTop; ++off) host.mem().wr8(seg, off, 0xA5);

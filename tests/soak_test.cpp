@@ -20,7 +20,7 @@ TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
     uint32_t crc;
   };
   std::vector<Case> cases;
-  for (const test::CpuVariant& v : test::allCpusAnd86()) {
+  for (const test::CpuVariant& v : test::allCpus()) {
     if (!v.runs()) continue;
     cases.push_back({v, v.cpu == CpuKind::Native ? 20000u : 2000u, v.cpu == CpuKind::Native ? 0xBF4D87F5 : 0xEDE9E3BD});
   }
@@ -31,25 +31,26 @@ TEST(Soak, ChecksumsAreThePinnedOnesOnEveryCpu) {
     o.isa = c.cpu.isa;
     o.strict = true;
     o.model = c.cpu.model;
-    if (c.cpu.file86) o.driverFile = VGA13_DRIVER86;
+    if (c.cpu.cpp16) o.driverFile = VGA13_CPP16_DRIVER;
     EXPECT_EQ(soakCrc(o, c.ops, scene::kSoakSeed), c.crc);
   }
 }
 
-// The 8086 file joins the lockstep comparison on both of its paths, and
-// agrees with every other CPU.
-TEST(Soak, ComparisonRunsThe8086FileOnBothPaths) {
-  const std::vector<SoakVariant> variants = soakVariants(true, VGA13_DRIVER86);
+// The comparison runs the driver file on both of its paths and, when asked,
+// another driver file beside them; all agree with every level of the native
+// CPU.
+TEST(Soak, ComparisonRunsTheDriverFileOnBothPathsAndAnExtraFile) {
+  const std::vector<SoakVariant> variants = soakVariants(true, VGA13_CPP16_DRIVER);
   std::vector<std::string> names;
   for (const SoakVariant& v : variants) names.push_back(v.name);
   ASSERT_GE(names.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-            (std::vector<std::string>{"real16", "file86_8086", "file86_386"}));
-  EXPECT_EQ(variants.back().options.model, CpuModel::I386);
+            (std::vector<std::string>{"real16", "real16_8086", "extra"}));
   EXPECT_EQ(variants[variants.size() - 2].options.model, CpuModel::I8086);
+  EXPECT_EQ(variants.back().options.driverFile, VGA13_CPP16_DRIVER);
   const SoakComparison c = compareSoak(variants, 300, scene::kSoakSeed);
   EXPECT_FALSE(c.firstDiffering.has_value()) << c.what;
-  EXPECT_EQ(soakVariants(false, VGA13_DRIVER86).size(), soakVariants(false).size()) << "native only";
+  EXPECT_EQ(soakVariants(false, VGA13_CPP16_DRIVER).size(), soakVariants(false).size()) << "native only";
 }
 
 // A driver file whose RowOffsetTable is wrong from row 100 on draws those

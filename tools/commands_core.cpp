@@ -143,7 +143,7 @@ void addSoakCommand(CLI::App& app) {
     std::string seed;
     bool compare = false;
     bool nativeOnly = false;
-    std::string driver86;
+    std::string extraDriver;
   };
   auto a = std::make_shared<Args>();
   CLI::App* cmd = app.add_subcommand(
@@ -157,9 +157,8 @@ void addSoakCommand(CLI::App& app) {
       cmd->add_flag("--compare", a->compare, "run on every CPU in lockstep and name the first operation that differs");
   CLI::Option* nativeOnly =
       cmd->add_flag("--native-only", a->nativeOnly, "with --compare, leave the emulated CPU out")->needs(compare);
-  cmd->add_option("--driver86", a->driver86,
-                  "with --compare, also run this driver file of 8086 code on the emulated CPU as an 8086 and as a "
-                  "386 (its 8086 and its 386 paths)")
+  cmd->add_option("--extra-driver", a->extraDriver,
+                  "with --compare, also run this driver file on the emulated CPU as a 386 in strict mode")
       ->type_name("FILE")
       ->needs(compare)
       ->excludes(nativeOnly);
@@ -188,8 +187,8 @@ void addSoakCommand(CLI::App& app) {
                     a->host.model == CpuModel::I8086 ? "real16-8086" : cpuKindName(a->host.cpu), crc);
       return;
     }
-    if (!a->driver86.empty()) checkInput(a->driver86, InputKind::DriverFile);
-    const auto variants = soakVariants(!a->nativeOnly, a->driver86);
+    if (!a->extraDriver.empty()) checkInput(a->extraDriver, InputKind::DriverFile);
+    const auto variants = soakVariants(!a->nativeOnly, a->extraDriver);
     const SoakComparison c = compareSoak(variants, a->ops, seed);
     if (c.firstDiffering) {
       std::printf("soak: operation %u: %s\n", *c.firstDiffering, c.what.c_str());

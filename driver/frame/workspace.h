@@ -14,10 +14,10 @@ namespace vga13::drv {
 // (layout::k...Rel).
 inline uint16_t workspace(const Self& self, uint16_t rel) { return uint16_t(self.rd16(layout::kWorkBase) + rel); }
 
-// The RemapTable's far pointer: the driver's load segment and the table's
+// The RemapTable's far pointer: the driver's own segment and the table's
 // offset, as DX:AX.
 inline uint32_t remapTableFarPtr(const Self& self) {
-  return (uint32_t(self.rd16(layout::kLoadSegment)) << 16) | workspace(self, layout::kRemapTableRel);
+  return (uint32_t(self.seg()) << 16) | workspace(self, layout::kRemapTableRel);
 }
 
 }  // namespace vga13::drv

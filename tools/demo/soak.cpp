@@ -42,7 +42,7 @@ uint32_t soakCrc(const HostOptions& options, uint32_t ops, uint32_t seed) {
   return crcState(r.crc, r.host);
 }
 
-std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& driver86) {
+std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& extraDriver) {
   std::vector<SoakVariant> v;
   for (int l = int(cpuIsa()); l >= int(Isa::Portable); --l) {
     SoakVariant n;
@@ -51,22 +51,22 @@ std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& driv
     v.push_back(n);
   }
   if (withEmulated) {
-    SoakVariant e;
-    e.name = "real16";
-    e.options.cpu = CpuKind::Real16;
-    e.options.strict = true;
-    v.push_back(e);
-  }
-  if (withEmulated && !driver86.empty()) {
-    for (CpuModel m : {CpuModel::I8086, CpuModel::I386}) {
-      SoakVariant f;
-      f.name = m == CpuModel::I8086 ? "file86_8086" : "file86_386";
-      f.options.cpu = CpuKind::Real16;
-      f.options.strict = true;
-      f.options.model = m;
-      f.options.driverFile = driver86;
-      v.push_back(f);
+    for (CpuModel m : {CpuModel::I386, CpuModel::I8086}) {
+      SoakVariant e;
+      e.name = m == CpuModel::I8086 ? "real16_8086" : "real16";
+      e.options.cpu = CpuKind::Real16;
+      e.options.strict = true;
+      e.options.model = m;
+      v.push_back(e);
     }
+  }
+  if (withEmulated && !extraDriver.empty()) {
+    SoakVariant f;
+    f.name = "extra";
+    f.options.cpu = CpuKind::Real16;
+    f.options.strict = true;
+    f.options.driverFile = extraDriver;
+    v.push_back(f);
   }
   return v;
 }

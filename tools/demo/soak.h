@@ -21,11 +21,12 @@ struct SoakVariant {
   HostOptions options;
 };
 // The native CPU at every level this CPU has (native_avx512 down to
-// native_portable), (withEmulated) real16 in strict mode and, when
-// driver86 names a driver file of 8086 code, that file on the emulated CPU
-// as an 8086 (file86_8086: its 8086 paths) and as a 386 in strict mode
-// (file86_386: its 386 paths).
-std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& driver86 = {});
+// native_portable) and (withEmulated) the emulated CPU running the driver
+// file as a 386 in strict mode (real16: its 386 paths) and as an 8086
+// (real16_8086: its 8086 paths, every instruction checked); when
+// extraDriver names another driver file, that file on the emulated CPU as a
+// 386 in strict mode too (extra).
+std::vector<SoakVariant> soakVariants(bool withEmulated, const std::string& extraDriver = {});
 
 struct SoakComparison {
   std::vector<uint32_t> crcs;              // one per variant, when all agreed
