@@ -56,9 +56,10 @@ void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool
   });
 }
 
-#define VGA13_86_SPRITE(name, ...)                                           \
-  BENCHMARK_CAPTURE(Driver86Sprite, name##_today, File::Today, __VA_ARGS__); \
-  BENCHMARK_CAPTURE(Driver86Sprite, name##_8086, File::Paths8086, __VA_ARGS__)
+#define VGA13_86_SPRITE(name, ...)                                              \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_today, File::Today, __VA_ARGS__);    \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_8086, File::Paths8086, __VA_ARGS__); \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_386, File::Paths386, __VA_ARGS__)
 
 VGA13_86_SPRITE(Run, false, Look::Plain, false);
 VGA13_86_SPRITE(RunCorner, false, Look::Plain, true);
@@ -99,6 +100,7 @@ void Driver86Text(benchmark::State& s, File file) {
 }
 BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_today, File::Today);
 BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_8086, File::Paths8086);
+BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_386, File::Paths386);
 
 void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
 void zeroQuery(Host& h) { h.zeroQuery(); }

@@ -202,22 +202,22 @@ void Decoder::oneByte(uint8_t op, bool rep) {
     case 0xC1:  // shift r/m, imm (186)
       e.on8088 = false;
       return rmForm(0, 0, 0, reg == 2 || reg == 3 ? 9 : 3, reg == 2 || reg == 3 ? 10 : 7);
-    case 0xC2: return transfer(16, 10);  // RET imm: 12, a word
-    case 0xC3: return transfer(12, 10);  // RET: 8, a word
+    case 0xC2: return transfer(24, 10);  // RET imm: 20, a word
+    case 0xC3: return transfer(20, 10);  // RET: 16, a word
     case 0xC4:
     case 0xC5: wide = true; return rmForm(0, 16, 2, 0, 7);  // LES, LDS
     case 0xC6:
     case 0xC7: return rmForm(4, 10, 1, 2, 2);          // MOV r/m, imm
     case 0xC8: e.on8088 = false; return fixed(0, 10);  // ENTER (level 0)
     case 0xC9: e.on8088 = false; return fixed(0, 4);   // LEAVE
-    case 0xCA: return transfer(25, 18);                // RETF imm: 17, two words
-    case 0xCB: return transfer(26, 18);                // RETF: 18, two words
+    case 0xCA: return transfer(33, 18);                // RETF imm: 25, two words
+    case 0xCB: return transfer(34, 18);                // RETF: 26, two words
     case 0xCC: return transfer(72, 33, false);         // INT 3: 52, five words
     case 0xCD: return transfer(71, 37, false);         // INT n: 51, five words
-    case 0xCE:
+    case 0xCE:                                         // INTO: 53 taken, five words; 4
       branch(73, 4, 35, 3);
       e.addM = false;
-      return;                                   // INTO: 53, five words
+      return;
     case 0xCF: return transfer(36, 22, false);  // IRET: 24, three words
     case 0xD0:
     case 0xD1: return rmForm(2, 15, 2, reg == 2 || reg == 3 ? 9 : 3, reg == 2 || reg == 3 ? 10 : 7);

@@ -18,11 +18,12 @@ struct Case {
   std::vector<uint8_t> code;  // run from 2000:0000, followed by RETF
   uint64_t i8088, i386;       // the documented figures, the RETF left out
   uint64_t unpriced = 0;      // instructions an 8088 lacks
+  std::vector<uint8_t> data;  // at ES:0000 (AX, SI, DI and BX are 0)
 };
 
-// RETF: 18 clocks and two words over the 8088's bus; 18 + m on a 386, the
+// RETF: 26 clocks and two words over the 8088's bus; 18 + m on a 386, the
 // caller's next instruction taken as one component.
-constexpr uint64_t kRetf8088 = 18 + 8, kRetf386 = 18 + 1;
+constexpr uint64_t kRetf8088 = 26 + 8, kRetf386 = 18 + 1;
 
 TEST(CycleEstimates, MatchTheTimingTables) {
   const std::vector<Case> cases = {
@@ -46,6 +47,9 @@ TEST(CycleEstimates, MatchTheTimingTables) {
       {"rep movsb of 7 bytes", {0xB9, 0x07, 0x00, 0xF3, 0xA4}, 4 + 9 + 17 * 7, 2 + 8 + 4 * 7},
       // rep stosd: 5 + 5n; no 8088 figure, one instruction unpriced.
       {"rep stosd of 10 dwords", {0xB9, 0x0A, 0x00, 0xF3, 0x66, 0xAB}, 4, 2 + 5 + 5 * 10, 1},
+      // repe scasb stops at the fourth byte, which differs from AL: 9 +
+      // 15n; 5 + 8n.
+      {"repe scasb of 4 bytes", {0xB9, 0x0A, 0x00, 0xF3, 0xAE}, 4 + 9 + 15 * 4, 2 + 5 + 8 * 4, 0, {0, 0, 0, 5}},
       {"rep stosw of 4 words", {0xB9, 0x04, 0x00, 0xF3, 0xAB}, 4 + 9 + 14 * 4, 2 + 5 + 5 * 4},
       {"xlat", {0xD7}, 11, 5},
       // mul r16 118-133 and 9-22, the midpoints rounded down.
@@ -55,9 +59,9 @@ TEST(CycleEstimates, MatchTheTimingTables) {
       {"div cx", {0xB9, 0x01, 0x00, 0xF7, 0xF1}, 4 + 153, 2 + 22},
       // mov cl, 5; shl ax, cl: 8 + 4 a bit; 3.
       {"shl ax, cl by 5", {0xB1, 0x05, 0xD3, 0xE0}, 4 + 8 + 4 * 5, 2 + 3},
-      // call to a ret that returns to the RETF: 19 + a word, 8 + a word;
+      // call to a ret that returns to the RETF: 19 + a word, 16 + a word;
       // 7 + m and 10 + m, one component each.
-      {"call near, ret", {0xE8, 0x01, 0x00, 0xCB, 0xC3}, 23 + 12, 7 + 1 + 10 + 1},
+      {"call near, ret", {0xE8, 0x01, 0x00, 0xCB, 0xC3}, 19 + 4 + 16 + 4, 7 + 1 + 10 + 1},
       {"movzx ax, byte [bx]: a 386's", {0x0F, 0xB6, 0x07}, 0, 6, 1},
   };
   AddressSpace mem;
@@ -70,6 +74,7 @@ TEST(CycleEstimates, MatchTheTimingTables) {
     std::vector<uint8_t> code = c.code;
     if (code.back() != 0xC3) code.push_back(0xCB);  // the call-and-return case has its RETF inside
     mem.write(linear(0x2000, 0), code);
+    mem.write(linear(0x4000, 0), c.data);
     cpu.flushCode();
     cpu.setCycleCounting(true);
     // Twice: the second run's instructions come decoded from the cache,
