@@ -19,20 +19,41 @@ enum class Kind : uint8_t {
   Transfer,  // always taken: c88, c386 (+ m when addM)
   Rep,       // c88, c386 once; n88, n386 for every element (CX, or ECX, not 0)
   ShiftCl,   // c88 + n88 for every bit of CL; c386
+  BitScan,   // BSF, BSR from a register: c386 + n386 for every bit passed
 };
 
 struct Entry {
   Kind kind = Kind::Fixed;
-  bool on8088 = true;  // an 8086 has the instruction, and the figures are its
-  bool addM = true;    // Branch, Transfer: the 386 adds m
-  bool ecx = false;    // Rep: the count is ECX (an address-size prefix)
-  bool listed = true;  // the figures come from a row of the tables, not the default
+  bool on8088 = true;    // an 8086 has the instruction, and the figures are its
+  bool addM = true;      // Branch, Transfer: the 386 adds m
+  bool ecx = false;      // Rep: the count is ECX (an address-size prefix)
+  bool reverse = false;  // BitScan: BSR, from the top bit down
+  uint8_t width = 16;    // BitScan: the operand's bits
+  int source = 0;        // BitScan: the emulator's register scanned
+  bool listed = true;    // the figures come from a row of the tables, not the default
   uint8_t size = 1;
   // The 386's m for a transfer to this instruction: its bytes, a
   // displacement and an immediate counting one each.
   uint8_t components = 1;
   uint32_t c88 = 0, c386 = 0, n88 = 0, n386 = 0;
 };
+
+// The emulator's register for a 16- or 32-bit general register Capstone
+// names; 0 for another.
+int ucRegister(x86_reg r) {
+  static constexpr struct {
+    x86_reg cs;
+    int uc;
+  } kRegs[] = {{X86_REG_AX, UC_X86_REG_AX},   {X86_REG_BX, UC_X86_REG_BX},   {X86_REG_CX, UC_X86_REG_CX},
+               {X86_REG_DX, UC_X86_REG_DX},   {X86_REG_SI, UC_X86_REG_SI},   {X86_REG_DI, UC_X86_REG_DI},
+               {X86_REG_BP, UC_X86_REG_BP},   {X86_REG_SP, UC_X86_REG_SP},   {X86_REG_EAX, UC_X86_REG_EAX},
+               {X86_REG_EBX, UC_X86_REG_EBX}, {X86_REG_ECX, UC_X86_REG_ECX}, {X86_REG_EDX, UC_X86_REG_EDX},
+               {X86_REG_ESI, UC_X86_REG_ESI}, {X86_REG_EDI, UC_X86_REG_EDI}, {X86_REG_EBP, UC_X86_REG_EBP},
+               {X86_REG_ESP, UC_X86_REG_ESP}};
+  for (const auto& k : kRegs)
+    if (k.cs == r) return k.uc;
+  return 0;
+}
 
 // The midpoint of a documented range, rounded down.
 constexpr uint32_t mid(uint32_t lo, uint32_t hi) { return (lo + hi) / 2; }
@@ -317,8 +338,12 @@ void Decoder::twoByte(uint8_t op) {
     case 0xB4:
     case 0xB5: return fixed(0, 7);  // LSS, LFS, LGS
     case 0xBC:
-    case 0xBD:  // BSF, BSR: 10 + 3n, n taken as half the operand's width
-      return rmForm(0, 0, 0, 10 + 3 * (op32 ? 16 : 8), 10 + 3 * (op32 ? 16 : 8));
+    case 0xBD:  // BSF, BSR: 10 + 3n (n: bits passed; half the width from memory)
+      e.kind = mem ? Kind::Fixed : Kind::BitScan;
+      e.reverse = op == 0xBD;
+      e.width = op32 ? 32 : 16;
+      e.n386 = 3;
+      return rmForm(0, 0, 0, 10, 10 + 3 * (e.width / 2u));
     case 0xB6:
     case 0xB7:
     case 0xBE:
@@ -401,6 +426,14 @@ struct CycleCount::Impl {
     if (two) d.twoByte(op);
     else d.oneByte(op, rep);
     if (d.e.kind == Kind::Rep) d.e.ecx = addr32;
+    if (d.e.kind == Kind::BitScan) {
+      const cs_x86& x = insn->detail->x86;
+      d.e.source = x.op_count == 2 && x.operands[1].type == X86_OP_REG ? ucRegister(x.operands[1].reg) : 0;
+      if (!d.e.source) {
+        d.e.kind = Kind::Fixed;
+        d.e.c386 += 3 * (d.e.width / 2u);
+      }
+    }
     if (d.e.on8088) {
       d.e.c88 += prefix88;
       if (d.e.kind == Kind::Branch) d.e.n88 += prefix88;
@@ -471,6 +504,15 @@ void CycleCount::step(uc_struct* uc, uint32_t at, const uint8_t* code, size_t av
       uc_reg_read(uc, UC_X86_REG_CL, &cl);
       m.total88 += e.on8088 ? e.c88 + e.n88 * (cl & 0xFF) : 0;
       m.total386 += e.c386;
+      break;
+    }
+    case Kind::BitScan: {
+      uint32_t v = 0;
+      uc_reg_read(uc, e.source, &v);
+      if (e.width == 16) v &= 0xFFFF;
+      unsigned passed = 0;  // the bits before the one found; all of them when none is set
+      while (passed < e.width && !(v >> (e.reverse ? e.width - 1 - passed : passed) & 1)) ++passed;
+      m.total386 += e.c386 + e.n386 * passed;
       break;
     }
     default: break;  // settled at the next instruction

@@ -63,6 +63,10 @@ TEST(CycleEstimates, MatchTheTimingTables) {
       // 7 + m and 10 + m, one component each.
       {"call near, ret", {0xE8, 0x01, 0x00, 0xCB, 0xC3}, 19 + 4 + 16 + 4, 7 + 1 + 10 + 1},
       {"movzx ax, byte [bx]: a 386's", {0x0F, 0xB6, 0x07}, 0, 6, 1},
+      // mov bx, 100h; bsf/bsr cx, bx: 10 + 3n, n the bits passed (8 from
+      // the bottom, 7 from the top).
+      {"bsf cx, bx", {0xBB, 0x00, 0x01, 0x0F, 0xBC, 0xCB}, 4, 2 + 10 + 3 * 8, 1},
+      {"bsr cx, bx", {0xBB, 0x00, 0x01, 0x0F, 0xBD, 0xCB}, 4, 2 + 10 + 3 * 7, 1},
   };
   AddressSpace mem;
   HostRoutines routines;
