@@ -30,7 +30,6 @@ struct Entry {
   bool reverse = false;  // BitScan: BSR, from the top bit down
   uint8_t width = 16;    // BitScan: the operand's bits
   int source = 0;        // BitScan: the emulator's register scanned
-  bool listed = true;    // the figures come from a row of the tables, not the default
   uint8_t size = 1;
   // The 386's m for a transfer to this instruction: its bytes, a
   // displacement and an immediate counting one each.
@@ -71,7 +70,7 @@ struct Decoder {
   // What the prefixes and the ModR/M byte say.
   bool mem = false, wide = false, op32 = false;
   unsigned mod = 3, reg = 0, rm = 0;
-  uint32_t ea = 0;  // the 8086's EA clocks, the override's 2 included
+  uint32_t ea = 0;  // the 8086's EA clocks (a segment override adds its 2 apart)
   Entry e;
 
   // r/m forms: clocks with a register operand, with a memory operand (the
@@ -311,7 +310,6 @@ void Decoder::oneByte(uint8_t op, bool rep) {
     default: break;
   }
   e.on8088 = false;  // undocumented or the coprocessor's: no figure
-  e.listed = false;
 }
 
 void Decoder::twoByte(uint8_t op) {
@@ -350,8 +348,7 @@ void Decoder::twoByte(uint8_t op) {
     case 0xBF: return rmForm(0, 0, 0, 3, 6);  // MOVZX, MOVSX
     default: break;
   }
-  e.listed = false;
-  rmForm(0, 0, 0, 3, 6);
+  rmForm(0, 0, 0, 3, 6);  // another of the 386's: priced as a MOVZX
 }
 
 }  // namespace
@@ -383,7 +380,7 @@ struct CycleCount::Impl {
     size_t size = avail < 15 ? avail : 15;
     uint64_t addr = at;
     if (!cs_disasm_iter(cs, &p, &size, &addr, insn)) {
-      d.e.on8088 = d.e.listed = false;
+      d.e.on8088 = false;
       return d.e;
     }
     const cs_x86_encoding& enc = insn->detail->x86.encoding;
