@@ -1,7 +1,9 @@
 // The 8086 driver file (driver86/) on the emulated CPU: instructions per
 // call on its 8086 paths and on its 386 paths (the 32-bit string moves Bind
 // picks on a 386), beside the 16-bit build of the C++ driver (/today) doing
-// the same call.
+// the same call. Beside each count, the call's estimated cycles
+// (docs/cycles.md): cyc8088 on the 8086 paths, cyc386 on the 386 paths and
+// for today's file, which needs a 386.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_data.h"
@@ -25,7 +27,7 @@ void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
   Host host(o);
   host.setCurrentPage(0);
   for (unsigned i = 0; i < 768; ++i) host.mem().wr8(0xB000, uint16_t(i), uint8_t((i * 37) & 0x3F));
-  vga13::bench::countInstructions(s, host, call);
+  vga13::bench::countInstructionsAndCycles(s, host, call);
 }
 
 // DrawSprite of the benchmarks' 32x32 sprite (618 opaque pixels), whole or
@@ -48,15 +50,16 @@ void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool
   h.setSpriteClip(0, 40, 0, 200);
   const int16_t x = corner ? vga13::bench::kCornerX : vga13::bench::kWholeX;
   const int16_t y = corner ? vga13::bench::kCornerY : vga13::bench::kWholeY;
-  vga13::bench::countInstructions(s, h, [&](Host& host) {
+  vga13::bench::countInstructionsAndCycles(s, h, [&](Host& host) {
     if (mirrored) host.drawSpriteMirrored(0, sprite, x, y);
     else host.drawSprite(0, sprite, x, y);
   });
 }
 
-#define VGA13_86_SPRITE(name, ...)                                           \
-  BENCHMARK_CAPTURE(Driver86Sprite, name##_today, File::Today, __VA_ARGS__); \
-  BENCHMARK_CAPTURE(Driver86Sprite, name##_8086, File::Paths8086, __VA_ARGS__)
+#define VGA13_86_SPRITE(name, ...)                                              \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_today, File::Today, __VA_ARGS__);    \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_8086, File::Paths8086, __VA_ARGS__); \
+  BENCHMARK_CAPTURE(Driver86Sprite, name##_386, File::Paths386, __VA_ARGS__)
 
 VGA13_86_SPRITE(Run, false, Look::Plain, false);
 VGA13_86_SPRITE(RunCorner, false, Look::Plain, true);
@@ -91,12 +94,13 @@ void Driver86Text(benchmark::State& s, File file) {
   const auto& line = vga13::bench::kTextLine;
   for (size_t i = 0; i <= line.size(); ++i) h.mem().wr8(kText, uint16_t(i), i < line.size() ? uint8_t(line[i]) : 0);
   h.setCurrentPage(0);
-  vga13::bench::countInstructions(s, h, [](Host& host) {
+  vga13::bench::countInstructionsAndCycles(s, h, [](Host& host) {
     host.drawText({0, kText}, vga13::bench::kTextX, vga13::bench::kTextY, vga13::bench::kTextColour, 0);
   });
 }
 BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_today, File::Today);
 BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_8086, File::Paths8086);
+BENCHMARK_CAPTURE(Driver86Text, DrawText8x8_386, File::Paths386);
 
 void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
 void zeroQuery(Host& h) { h.zeroQuery(); }

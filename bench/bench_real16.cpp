@@ -3,7 +3,8 @@
 // once per element, as the emulator steps them); the time per call with
 // and without the strict offset check (UnicornCpu::setStrict); what the
 // time budget's watchdog adds to the cheapest call; and a loop of 8086 code
-// in each of the CPU's modes (plain, strict, 8086).
+// in each of the CPU's modes (plain, strict, 8086) and with the cycle
+// estimates added up (UnicornCpu::setCycleCounting).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,7 +68,7 @@ void Real16NoOpTime(benchmark::State& s, bool timeBudget) {
 // 192,000 instructions of 8086 code, a byte store in a loop of 64,000:
 // mov ax, 0x2000; mov es, ax; xor di, di; mov cx, 64000; mov al, 5;
 // L: mov es:[di], al; inc di; loop L; retf
-void Real16Loop(benchmark::State& s, bool strict, vga13::CpuModel model) {
+void Real16Loop(benchmark::State& s, bool strict, vga13::CpuModel model, bool cycles = false) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
   o.strict = strict;
@@ -77,6 +78,7 @@ void Real16Loop(benchmark::State& s, bool strict, vga13::CpuModel model) {
   const std::vector<uint8_t> code = {0xB8, 0x00, 0x20, 0x8E, 0xC0, 0x31, 0xFF, 0xB9, 0x00, 0xFA,
                                      0xB0, 0x05, 0x26, 0x88, 0x05, 0x47, 0xE2, 0xFA, 0xCB};
   host.mem().write(vga13::linear(0xA000, 0), code);
+  if (cycles) dynamic_cast<vga13::UnicornCpu&>(host.cpu()).setCycleCounting(true);
   for (auto _ : s) {
     vga13::Regs r = host.callRegs();
     host.cpu().farCall(r, 0xA000, 0);
@@ -90,6 +92,7 @@ void Real16Loop(benchmark::State& s, bool strict, vga13::CpuModel model) {
 BENCHMARK_CAPTURE(Real16Loop, Plain, false, vga13::CpuModel::I386)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Real16Loop, Strict, true, vga13::CpuModel::I386)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Real16Loop, Model8086, false, vga13::CpuModel::I8086)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Real16Loop, Cycles, false, vga13::CpuModel::I386, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Real16Time, ClearPage, false, clearPage);
 BENCHMARK_CAPTURE(Real16Time, ClearPageStrict, true, clearPage);
 BENCHMARK_CAPTURE(Real16Time, FillRect100x50, false, fillRect);

@@ -24,6 +24,23 @@ void countInstructions(benchmark::State& state, Host& host, Call call) {
   state.counters["instructions"] = double(perCall);
 }
 
+// The same, with the call's estimated cycles (machine/cycles.h) beside the
+// count: cyc8088 when the CPU stands for an 8086, cyc386 otherwise.
+template <class Call>
+void countInstructionsAndCycles(benchmark::State& state, Host& host, Call call) {
+  auto& cpu = dynamic_cast<UnicornCpu&>(host.cpu());
+  cpu.setCounting(true);
+  cpu.setCycleCounting(true);
+  call(host);
+  const uint64_t perCall = cpu.instructionsCounted();
+  cpu.setCounting(false);
+  cpu.setCycleCounting(false);
+  for (auto _ : state) call(host);
+  state.counters["instructions"] = double(perCall);
+  if (cpu.model() == CpuModel::I8086) state.counters["cyc8088"] = double(cpu.cycles8088());
+  else state.counters["cyc386"] = double(cpu.cycles386());
+}
+
 // The same on a fresh host on the emulated CPU, drawing on page 0.
 template <class Call>
 void countInstructions(benchmark::State& state, Call call) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "machine/check8086.h"
+#include "machine/cycles.h"
 #include "machine/offset_check.h"
 
 namespace vga13 {
@@ -104,11 +105,12 @@ struct UnicornCpu::Impl {
   PortSink& ports;
   FarPointer ret;
   uc_engine* uc = nullptr;
-  uc_hook outHook = 0, unmappedHook = 0, countHook = 0, strictHook = 0, translationHook = 0;
-  bool counting = false, strictOn = false;
+  uc_hook outHook = 0, unmappedHook = 0, countHook = 0, strictHook = 0, translationHook = 0, cycleHook = 0;
+  bool counting = false, strictOn = false, cycleCounting = false;
   CpuModel model = CpuModel::I386;
   std::unique_ptr<OffsetCheck> strict;
-  std::unique_ptr<Check8086> i8086;  // made when the model first becomes the 8086
+  std::unique_ptr<Check8086> i8086;    // made when the model first becomes the 8086
+  std::unique_ptr<CycleCount> cycles;  // made when cycles are first counted
   // Blocks translated by this emulator instance; see kTranslationLimit.
   uint64_t translations = 0;
   bool translationLimitHit = false;
@@ -142,6 +144,7 @@ struct UnicornCpu::Impl {
     if (checking())
       check(uc_hook_add(uc, &strictHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onStrict), this, 1, 0),
             "cannot hook instructions");
+    if (cycleCounting) addCycleHook();
     translations = 0;
   }
   // Whether every instruction is checked before it runs.
@@ -163,10 +166,15 @@ struct UnicornCpu::Impl {
     }
   }
 
+  void addCycleHook() {
+    check(uc_hook_add(uc, &cycleHook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCycles), this, 1, 0),
+          "cannot hook instructions");
+  }
+
   void close() {
     if (uc) uc_close(uc);
     uc = nullptr;
-    countHook = strictHook = 0;
+    countHook = strictHook = cycleHook = 0;
     hooked.clear();
   }
 
@@ -250,6 +258,11 @@ struct UnicornCpu::Impl {
 
   static void onCount(uc_engine*, uint64_t, uint32_t, void* self) { ++*static_cast<Impl*>(self)->counted; }
 
+  static void onCycles(uc_engine* uc, uint64_t address, uint32_t, void* self) {
+    auto* impl = static_cast<Impl*>(self);
+    impl->cycles->step(uc, uint32_t(address), impl->mem.data() + address, AddressSpace::size() - address);
+  }
+
   // Called each time the emulator translates a block (all but an instance's
   // first).
   static void onTranslation(uc_engine* uc, uc_tb*, uc_tb*, void* self) {
@@ -314,6 +327,7 @@ void UnicornCpu::flushCode() {
   uc_ctl_remove_cache(impl_->uc, 0, AddressSpace::size());
   if (impl_->strict) impl_->strict->flush();
   if (impl_->i8086) impl_->i8086->flush();
+  if (impl_->cycles) impl_->cycles->flush();
 }
 
 void UnicornCpu::driverLoaded(uint16_t) { flushCode(); }
@@ -330,6 +344,23 @@ void UnicornCpu::setCounting(bool on) {
   }
   counted_ = 0;
 }
+
+void UnicornCpu::setCycleCounting(bool on) {
+  Impl& m = *impl_;
+  m.cycleCounting = on;
+  if (on && !m.cycles) m.cycles = std::make_unique<CycleCount>();
+  if (on && !m.cycleHook) {
+    m.addCycleHook();
+  } else if (!on && m.cycleHook) {
+    uc_hook_del(m.uc, m.cycleHook);
+    m.cycleHook = 0;
+  }
+  if (on) m.cycles->reset();
+}
+
+uint64_t UnicornCpu::cycles8088() const { return impl_->cycles ? impl_->cycles->cycles8088() : 0; }
+uint64_t UnicornCpu::cycles386() const { return impl_->cycles ? impl_->cycles->cycles386() : 0; }
+uint64_t UnicornCpu::unpriced8088() const { return impl_->cycles ? impl_->cycles->unpriced8088() : 0; }
 
 void UnicornCpu::setStrict(bool on) {
   impl_->strictOn = on;
@@ -398,12 +429,15 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   m.fault.clear();
   m.thrown = nullptr;
   if (outermost && m.i8086) m.i8086->begin();
+  const bool cycles = outermost && m.cycleCounting;
+  if (cycles) m.cycles->begin();
   m.translationLimitHit = false;
   uint64_t start = linear(seg, off);
   const bool timed = outermost && timeBudget_.count() > 0;  // the outermost call's deadline holds
   if (timed) m.watchdog.begin(m.uc, timeBudget_);
   uc_err err = uc_emu_start(m.uc, start, m.ret.linear(), 0, budget_);
   const bool timedOut = timed ? m.watchdog.end() : m.watchdog.fired();
+  if (cycles) m.cycles->end();
   if (m.thrown) std::rethrow_exception(std::exchange(m.thrown, nullptr));
   Regs out = m.readRegs();
   uint32_t pc = linear(out.cs, out.ip);

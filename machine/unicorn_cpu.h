@@ -35,6 +35,15 @@ class UnicornCpu : public Cpu {
   // Counts the instructions of the following calls (slows them down).
   void setCounting(bool on);
   uint64_t instructionsCounted() const { return counted_; }
+  // Estimates the clocks the following calls would take on an 8088 and on a
+  // 386, from each executed instruction's documented timing
+  // (machine/cycles.h; slows them down). Off by default; turning it on sets
+  // the totals to zero, turning it off keeps them. cycles8088() leaves out the instructions an 8086
+  // lacks, which unpriced8088() counts.
+  void setCycleCounting(bool on);
+  uint64_t cycles8088() const;
+  uint64_t cycles386() const;
+  uint64_t unpriced8088() const;
   // Strict mode: every memory access of the code run is checked as a 386
   // checks it in real mode; one that passes offset FFFFh of its segment
   // stops the call with a CpuError naming CS:IP, the instruction and the
