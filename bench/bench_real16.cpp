@@ -1,6 +1,7 @@
 // The real driver file on the emulated CPU: instructions executed per call,
 // a figure of merit for real hardware (rep-prefixed string instructions count
-// once per element, as the emulator steps them); the time per call with
+// once per element and once more as they end, as the emulator steps them);
+// the time per call with
 // and without the strict offset check (UnicornCpu::setStrict); what the
 // time budget's watchdog adds to the cheapest call; and a loop of 8086 code
 // in each of the CPU's modes (plain, strict, 8086) and with the cycle

@@ -1,6 +1,7 @@
 // Instructions the emulated CPU executes for one call of the driver file: a
 // figure of merit for real hardware (a rep-prefixed string instruction
-// counts once per element, as the emulator steps it). The call is counted
+// counts once per element and once more as it ends, as the emulator steps
+// it). The call is counted
 // once, then timed as usual.
 #pragma once
 
