@@ -37,6 +37,16 @@ build() {
   emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVGA13_NATIVE_BUILD="$root/build" >/dev/null
   ninja -C "$root/build-web" -j4
+  # The files the playground's walk-through loads, made as the manual makes
+  # them.
+  files="$root/web/playground/files"
+  mkdir -p "$files"
+  if [ ! -f "$files/ball.spr" ] || [ ! -f "$files/small.fnt" ]; then
+    convert -size 32x32 xc:none -fill red -draw "circle 16,16 16,2" "$files/ball.png"
+    "$root/build/vga13" sprite encode "$files/ball.png" "$files/ball.spr" --run --map >/dev/null
+    "$root/build/vga13" font /usr/share/consolefonts/Lat15-VGA8.psf.gz "$files/small.fnt" >/dev/null
+    rm -f "$files/ball.png"
+  fi
   python3 "$root/web/gen_tables.py" "$root" --check
 }
 
@@ -51,7 +61,7 @@ case $what in
   test)
     build
     cd "$root/web"
-    VGA13_COMMAND="$root/build/vga13" node --no-experimental-fetch --test test/
+    VGA13_COMMAND="$root/build/vga13" node --test test/*.test.mjs
     ;;
   *)
     echo "usage: $0 [build | serve [PORT] | test]" >&2
