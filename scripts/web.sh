@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the WebAssembly library and the JavaScript package (web/), or
 # serves the playground, or runs the package's tests.
-# Usage: scripts/web.sh [build | serve [PORT] | test]
+# Usage: scripts/web.sh [build | serve [PORT] | test | measure]
 #   build  the native folder's driver file (build/, configured if need be),
 #          then build-web/ with Debian's emscripten: web/dist/vga13-wasm.mjs
 #          and .wasm, and the package's tables checked against the C
@@ -9,6 +9,7 @@
 #   serve  build, then serve web/ on 127.0.0.1 (default port 8013): the
 #          playground is at /playground/
 #   test   build, then the node tests and the Chromium tests
+#   measure build, then print docs/web.md's figures (web/bench/measure.mjs)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-build}
@@ -63,8 +64,12 @@ case $what in
     cd "$root/web"
     VGA13_COMMAND="$root/build/vga13" node --test test/*.test.mjs
     ;;
+  measure)
+    build
+    node "$root/web/bench/measure.mjs"
+    ;;
   *)
-    echo "usage: $0 [build | serve [PORT] | test]" >&2
+    echo "usage: $0 [build | serve [PORT] | test | measure]" >&2
     exit 64
     ;;
 esac

@@ -153,6 +153,17 @@ class Library {
     return p;
   }
 
+  // The buffer frames are written to, kept from one frame to the next.
+  frameBuffer(size) {
+    if (!this.frameAt || this.frameBytes < size) {
+      if (this.frameAt) this.m._free(this.frameAt);
+      this.frameAt = this.m._malloc(size);
+      this.frameBytes = this.frameAt ? size : 0;
+      if (!this.frameAt) throw new MemoryError('out of memory');
+    }
+    return this.frameAt;
+  }
+
   // A buffer in the module's memory for the duration of f.
   withBuffer(size, f) {
     const p = this.m._malloc(Math.max(size, 1));
@@ -271,11 +282,12 @@ export class Host {
   frame({ word: n = 0, order = 'rgba', scale = 1, aspect = false } = {}) {
     if (!(order in ORDERS)) throw new ArgumentError(`order '${order}' is not rgba, bgra or argb8888`);
     const size = this.lib.frameSize({ scale, aspect });
-    return this.lib.withBuffer(size.bytes, (p) => {
-      this.lib.check(this.m._vga13_frame(this.h(), integer(n, 'word', 0, 31), p, size.bytes, ORDERS[order], scale,
-        aspect ? 1 : 0, 0));
-      return { width: size.width, height: size.height, data: new Uint8ClampedArray(this.m.HEAPU8.slice(p, p + size.bytes).buffer) };
-    });
+    const p = this.lib.frameBuffer(size.bytes);
+    this.lib.check(this.m._vga13_frame(this.h(), integer(n, 'word', 0, 31), p, size.bytes, ORDERS[order], scale,
+      aspect ? 1 : 0, 0));
+    const data = new Uint8ClampedArray(size.bytes);
+    data.set(this.m.HEAPU8.subarray(p, p + size.bytes));
+    return { width: size.width, height: size.height, data };
   }
   /** The frame as an ImageData (in a page or worker, where ImageData exists). */
   imageData(options = {}) {

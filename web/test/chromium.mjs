@@ -103,7 +103,16 @@ export async function launch() {
       }
       if (child.exitCode === null) child.kill();
       await exited;
-      rmSync(profile, { recursive: true, force: true });
+      // Its helper processes may still be writing the profile as it goes:
+      // what cannot be removed after a while stays in the temporary folder.
+      for (let i = 0; i < 20; ++i) {
+        try {
+          rmSync(profile, { recursive: true, force: true });
+          break;
+        } catch {
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
     },
   };
   await send('Browser.getVersion');
