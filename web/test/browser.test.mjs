@@ -83,6 +83,22 @@ test('a script in the address draws what vga13 run draws', { skip }, async () =>
   assert.equal(await tab.evaluate('location.hash'), `#s=${b64url(edited)}`);
 });
 
+test('the examples draw what vga13 run draws', { skip }, async () => {
+  const { EXAMPLES } = await import('../playground/examples.js');
+  await tab.goto(`${base}?visit=${++visits}`);
+  await tab.waitFor('document.body.dataset.runs >= 1');
+  for (const [i, example] of EXAMPLES.entries()) {
+    const before = await runs();
+    await tab.evaluate(`(() => { const s = document.getElementById('examples'); s.value = '${i}';
+      s.dispatchEvent(new Event('change')); })()`);
+    await tab.waitFor(`Number(document.body.dataset.runs) > ${before}`);
+    assert.equal(await tab.evaluate("document.getElementById('status').textContent"), 'drawn', example.name);
+    const files = Object.fromEntries(example.files.map((f) => [f, readFileSync(join(web, 'playground', 'files', f))]));
+    const native = runNative(example.script, files);
+    assert.deepEqual(await canvasPixels(), rgbaOf(native.page, native.dac), example.name);
+  }
+});
+
 test('an error is shown on its line, and goes when the line is mended', { skip }, async () => {
   await openScript('call ClearPage\ncall FillRect 0 0 9 9 4\ncall FillRct 1 2 3 4 5\ncall FillRect 20 20 29 29 2\n');
   assert.equal(await tab.evaluate("document.getElementById('script').dataset.errorLine"), '3');

@@ -9,9 +9,11 @@ import { fileURLToPath } from 'node:url';
 
 export const command = process.env.VGA13_COMMAND || fileURLToPath(new URL('../../build/vga13', import.meta.url));
 
-export function runNative(script) {
+// files: name -> bytes, put beside the script for its load lines.
+export function runNative(script, files = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'vga13-web-'));
   try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
     const file = join(dir, 'script.vs');
     writeFileSync(file, `${script}\ndump 0x2000:0 64000 page.bin\ndac dac.bin\n`);
     const output = execFileSync(command, ['run', file], { encoding: 'utf8' });
