@@ -34,12 +34,12 @@ build() {
     # shellcheck disable=SC2086
     cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release $python >/dev/null
   fi
-  ninja -C "$root/build" -j4 driver16/driver_file.cpp vga13 >/dev/null
+  ninja -C "$root/build" -j4 driver16/driver_file.cpp vga13 vga13_scene_script >/dev/null
   emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVGA13_NATIVE_BUILD="$root/build" >/dev/null
   ninja -C "$root/build-web" -j4
   # The files the playground's walk-through loads, made as the manual makes
-  # them.
+  # them, and the demo scene's script.
   files="$root/web/playground/files"
   mkdir -p "$files"
   if [ ! -f "$files/ball.spr" ] || [ ! -f "$files/small.fnt" ]; then
@@ -48,6 +48,8 @@ build() {
     "$root/build/vga13" font /usr/share/consolefonts/Lat15-VGA8.psf.gz "$files/small.fnt" >/dev/null
     rm -f "$files/ball.png"
   fi
+  # The demo scene as a script.
+  "$root/build/vga13_scene_script" "$files/demo.vs"
   python3 "$root/web/gen_tables.py" "$root" --check
 }
 

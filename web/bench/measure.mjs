@@ -1,8 +1,9 @@
 // The figures of docs/web.md, measured in headless Chromium: the time from
 // the playground's start of loading to its first picture (a fresh browser
 // and profile each time), a 32x32 RunSprite drawn whole (the record and the
-// page of bench/bench_data.h, as vga13_bench's drawSprite/RunPlain) and a
-// page converted to RGBA at scale 1 (as BM_Frame). Run by
+// page of bench/bench_data.h, as vga13_bench's drawSprite/RunPlain), a
+// page converted to RGBA at scale 1 (as BM_Frame) and the demo scene's
+// script run. Run by
 // `scripts/web.sh measure`; prints one line a figure.
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -82,7 +83,16 @@ const figures = await tab.evaluate(`(async () => {
   const bytes = 320 * 200 * 4, out = m._malloc(bytes);
   const frameC = time(2000, () => m._vga13_frame(h.handle, 0, out, bytes, 0, 1, 0, 0));
   const frameJs = time(2000, () => h.frame());
-  return { spriteC, spriteJs, frameC, frameJs, isa: h.isa };
+  // The demo scene's script (959 lines), on a fresh host each time.
+  const demo = await (await fetch('/playground/files/demo.vs')).text();
+  let script = Infinity;
+  for (let r = 0; r < 5; ++r) {
+    const d = lib.createHost(), t0 = performance.now();
+    d.runScript(demo);
+    script = Math.min(script, performance.now() - t0);
+    d.close();
+  }
+  return { spriteC, spriteJs, frameC, frameJs, script, lines: demo.split(String.fromCharCode(10)).length - 1, isa: h.isa };
 })()`);
 await browser.close();
 server.close();
@@ -90,6 +100,7 @@ console.log(`RunSprite 32x32 whole (${figures.isa}): ${figures.spriteC.toFixed(0
   `${figures.spriteJs.toFixed(0)} ns through host.drawSprite`);
 console.log(`frame 320x200 RGBA: ${(figures.frameC / 1000).toFixed(1)} us through vga13_frame, ` +
   `${(figures.frameJs / 1000).toFixed(1)} us through host.frame (with its copy out)`);
+console.log(`the demo scene's script (${figures.lines} lines) through host.runScript: ${figures.script.toFixed(1)} ms`);
 const wasm = readFileSync(join(web, 'dist/vga13-wasm.wasm')), mjs = readFileSync(join(web, 'dist/vga13-wasm.mjs'));
 const { gzipSync } = await import('node:zlib');
 console.log(`size: vga13-wasm.wasm ${wasm.length} bytes (${gzipSync(wasm, { level: 9 }).length} gzipped), ` +

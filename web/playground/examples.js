@@ -1,7 +1,13 @@
 // The playground's example scripts. The files they load (files/ball.spr,
 // files/small.fnt) are made by scripts/web.sh with the native tools, as
-// docs/manual/scripts.md makes them.
+// docs/manual/scripts.md makes them; the demo scene's script
+// (files/demo.vs) by vga13_scene_script (web/scene_script.cpp).
 export const EXAMPLES = [
+  {
+    name: 'The demo scene (vga13 demo)',
+    files: [],
+    scriptFile: 'demo.vs',
+  },
   {
     name: 'A ball, its mirror image and a caption (the manual\'s walk-through)',
     files: ['ball.spr', 'small.fnt'],

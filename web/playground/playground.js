@@ -187,14 +187,24 @@ async function start() {
   lib = await loadVga13();
   const select = $('examples');
   EXAMPLES.forEach((e, i) => select.add(new Option(e.name, String(i))));
-  await Promise.all(EXAMPLES.flatMap((e) => e.files).map(async (name) => {
-    try {
-      const r = await fetch(`files/${name}`);
-      if (r.ok) files[name] = new Uint8Array(await r.arrayBuffer());
-    } catch {
-      // Opened as a file without access to its folder: the line that loads it says so.
-    }
-  }));
+  await Promise.all([
+    ...EXAMPLES.flatMap((e) => e.files).map(async (name) => {
+      try {
+        const r = await fetch(`files/${name}`);
+        if (r.ok) files[name] = new Uint8Array(await r.arrayBuffer());
+      } catch {
+        // Opened as a file without access to its folder: the line that loads it says so.
+      }
+    }),
+    ...EXAMPLES.filter((e) => e.scriptFile).map(async (e) => {
+      try {
+        const r = await fetch(`files/${e.scriptFile}`);
+        e.script = r.ok ? await r.text() : `# files/${e.scriptFile} is missing: scripts/web.sh build makes it\n`;
+      } catch {
+        e.script = `# files/${e.scriptFile} cannot be read from here: serve the folder (scripts/web.sh serve)\n`;
+      }
+    }),
+  ]);
   editor.value = scriptFromAddress() ?? EXAMPLES[0].script;
   select.addEventListener('change', () => {
     editor.value = EXAMPLES[Number(select.value)].script;

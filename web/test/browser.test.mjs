@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
 
 import { chromiumPath, launch } from './chromium.mjs';
-import { rgbaOf, runNative, sceneScript } from './native.mjs';
+import { nativeDemo, rgbaOf, runNative, sceneScript } from './native.mjs';
 
 const web = fileURLToPath(new URL('..', import.meta.url));
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
@@ -94,8 +94,15 @@ test('the examples draw what vga13 run draws', { skip }, async () => {
     await tab.waitFor(`Number(document.body.dataset.runs) > ${before}`);
     assert.equal(await tab.evaluate("document.getElementById('status').textContent"), 'drawn', example.name);
     const files = Object.fromEntries(example.files.map((f) => [f, readFileSync(join(web, 'playground', 'files', f))]));
-    const native = runNative(example.script, files);
-    assert.deepEqual(await canvasPixels(), rgbaOf(native.page, native.dac), example.name);
+    const script = example.scriptFile
+      ? readFileSync(join(web, 'playground', 'files', example.scriptFile), 'utf8') : example.script;
+    const native = runNative(script, files), pixels = await canvasPixels();
+    assert.deepEqual(pixels, rgbaOf(native.page, native.dac), example.name);
+    // The demo scene's script draws what vga13 demo draws.
+    if (example.scriptFile === 'demo.vs') {
+      const demo = nativeDemo();
+      assert.deepEqual(pixels, rgbaOf(demo.page, demo.dac));
+    }
   }
 });
 

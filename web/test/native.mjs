@@ -35,3 +35,14 @@ export function rgbaOf(page, dac) {
 }
 
 export const sceneScript = readFileSync(new URL('./scene.vs', import.meta.url), 'utf8');
+
+// What vga13 demo draws: the screen and the DAC of its batch files.
+export function nativeDemo() {
+  const dir = mkdtempSync(join(tmpdir(), 'vga13-demo-'));
+  try {
+    execFileSync(command, ['demo', '--batch', dir], { encoding: 'utf8' });
+    return { page: readFileSync(join(dir, 'SCREEN.BIN')), dac: readFileSync(join(dir, 'DAC.BIN')) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
