@@ -19,18 +19,22 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "host/entry_table.h"
 #include "host/host.h"
 #include "host/isa.h"
+#include "tools/script.h"
 
 struct vga13_host {
   std::unique_ptr<vga13::Host> host;
   // kBusy while a call runs on the host; kDestroyed once vga13_destroy was
   // called during one.
   std::atomic<unsigned> state{0};
+  // What the last vga13_run_script printed.
+  std::string scriptOutput;
 };
 
 namespace {
@@ -453,6 +457,29 @@ vga13_status vga13_block_size(vga13_host* h, int16_t w, int16_t hh, uint16_t* by
 }
 vga13_status vga13_draw_text(vga13_host* h, vga13_far text, int16_t x0, int16_t y0, uint16_t fg, uint16_t bg) {
   return with(h, [&](vga13::Host& x) { x.drawText(far(text), x0, y0, fg, bg); });
+}
+
+// --- Scripts -------------------------------------------------------------------
+
+vga13_status vga13_run_script(vga13_host* h, const char* text, size_t size, const char* folder, unsigned* line,
+                              const char** output) {
+  if (size && !text) return fail(VGA13_ERR_ARGUMENT, "text is NULL");
+  std::optional<vga13::ScriptError> bad;
+  const vga13_status s = with(h, [&](vga13::Host& x) {
+    std::istringstream in(std::string(text ? text : "", size));
+    std::ostringstream out;
+    vga13::ScriptRunner runner(x, out, folder && *folder ? folder : ".");
+    try {
+      runner.run(in, "script");
+    } catch (const vga13::ScriptError& e) {
+      bad = e;
+    }
+    h->scriptOutput = out.str();
+    if (line) *line = bad ? bad->line : 0;
+    if (output) *output = h->scriptOutput.c_str();
+  });
+  if (s == VGA13_OK && bad) return fail(VGA13_ERR_SCRIPT, bad->what());
+  return s;
 }
 
 vga13_status vga13_call(vga13_host* h, unsigned slot, const uint16_t* words, size_t count, uint16_t* ax, uint16_t* dx,

@@ -47,7 +47,8 @@ typedef enum vga13_status {
   VGA13_ERR_BUFFER = 6,   /* a buffer too small for what it should receive */
   VGA13_ERR_MEMORY = 7,   /* out of memory */
   VGA13_ERR_INTERNAL = 8,
-  VGA13_ERR_BUSY = 9 /* the host is serving a call on another thread; nothing was done */
+  VGA13_ERR_BUSY = 9,   /* the host is serving a call on another thread; nothing was done */
+  VGA13_ERR_SCRIPT = 10 /* a line of a script is wrong or failed; the lines before it ran */
 } vga13_status;
 
 typedef enum vga13_cpu {
@@ -174,6 +175,18 @@ vga13_status vga13_set_palette(vga13_host* host, vga13_far palette, uint16_t fir
 vga13_status vga13_zero_query(vga13_host* host, vga13_far* result);
 vga13_status vga13_block_size(vga13_host* host, int16_t w, int16_t h, uint16_t* bytes);
 vga13_status vga13_draw_text(vga13_host* host, vga13_far text, int16_t x, int16_t y, uint16_t fg, uint16_t bg);
+
+/* --- Scripts ----------------------------------------------------------------
+ * Runs a script of driver calls, the lines the vga13 run command takes
+ * (text: size bytes, not zero-terminated; LF or CR LF lines). Relative file
+ * names are taken from folder (NULL or "": the current folder). output
+ * (may be NULL) receives what the lines print, a line per call, valid until
+ * the next call on this host. A line that is wrong or fails stops the
+ * script: VGA13_ERR_SCRIPT, with its number (from 1) in *line (may be NULL;
+ * 0 when the script ran to its end) and vga13_last_error() "script:LINE:
+ * what"; the lines before it have run. */
+vga13_status vga13_run_script(vga13_host* host, const char* text, size_t size, const char* folder, unsigned* line,
+                              const char** output);
 
 /* The raw interface: far-calls the entry in slot (7..53) with count argument
  * words, first argument first; ax, dx and carry (any may be NULL) receive

@@ -22,8 +22,9 @@ constexpr auto kIntensity = [] {
 }();
 
 // Which palette component (0 red, 1 green, 2 blue) each of a pixel's first
-// three bytes in memory holds; the fourth is alpha.
-std::array<unsigned, 3> componentOrder(PixelFormat format) {
+// three bytes in memory holds; the fourth is alpha. (Only the x86-64 build
+// has a routine that uses it.)
+[[maybe_unused]] std::array<unsigned, 3> componentOrder(PixelFormat format) {
   if (format == PixelFormat::Rgba) return {0, 1, 2};
   if (format == PixelFormat::Argb8888 && std::endian::native == std::endian::big) return {0, 1, 2};  // A R G B
   return {2, 1, 0};

@@ -18,7 +18,9 @@
 #include "host/isa.h"
 #include "host/typed_calls.h"
 #include "machine/native_cpu.h"
+#ifndef VGA13_NO_EMULATED_CPU
 #include "machine/unicorn_cpu.h"
+#endif
 
 namespace vga13 {
 namespace {
@@ -131,10 +133,14 @@ Host::Host(const HostOptions& options)
   }
 
   if (options.cpu == CpuKind::Real16) {
+#ifndef VGA13_NO_EMULATED_CPU
     auto emulated = std::make_unique<UnicornCpu>(*mem_, routines_, dac_, map::kReturnAddress);
     emulated->setStrict(options.strict);
     emulated->setModel(options.model);
     cpu_ = std::move(emulated);
+#else
+    throw DriverError("this build of vga13 has no emulated CPU (cpu real16): it runs the native CPU only");
+#endif
   } else {
     auto native = std::make_unique<NativeCpu>(*mem_, routines_, dac_);
     native->useIsa(isa_);

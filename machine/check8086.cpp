@@ -1,3 +1,5 @@
+// Built only with the emulated CPU (VGA13_NO_EMULATED_CPU leaves it out).
+#ifndef VGA13_NO_EMULATED_CPU
 #include "machine/check8086.h"
 
 #include <capstone/capstone.h>
@@ -427,3 +429,5 @@ bool Check8086::check(uc_struct* uc, uint32_t at, const uint8_t* code, size_t av
 }
 
 }  // namespace vga13
+
+#endif  // VGA13_NO_EMULATED_CPU

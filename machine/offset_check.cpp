@@ -1,3 +1,5 @@
+// Built only with the emulated CPU (VGA13_NO_EMULATED_CPU leaves it out).
+#ifndef VGA13_NO_EMULATED_CPU
 #include "machine/offset_check.h"
 
 #include <capstone/capstone.h>
@@ -326,3 +328,5 @@ bool OffsetCheck::check(uc_struct* uc, uint32_t at, const uint8_t* code, size_t 
 }
 
 }  // namespace vga13
+
+#endif  // VGA13_NO_EMULATED_CPU

@@ -1,3 +1,5 @@
+// Built only with the emulated CPU (VGA13_NO_EMULATED_CPU leaves it out).
+#ifndef VGA13_NO_EMULATED_CPU
 #include "machine/unicorn_cpu.h"
 
 #include <unicorn/unicorn.h>
@@ -458,3 +460,5 @@ void UnicornCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
 }
 
 }  // namespace vga13
+
+#endif  // VGA13_NO_EMULATED_CPU

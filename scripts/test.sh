@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the Release build's tests, the lint
 # (format, clang-tidy, shellcheck), the same tests in a Debug build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz
-# target, and the DOS check.
+# target, the DOS check, and the WebAssembly build with the JavaScript
+# package's tests under node and in headless Chromium.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --tests
@@ -26,3 +27,4 @@ ninja -C "$root/build-asan"
 
 "$root/scripts/fuzz.sh" all 10
 "$root/scripts/dos-check.sh"
+"$root/scripts/web.sh" test

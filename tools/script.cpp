@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tools/files.h"
+#ifndef VGA13_SCRIPT_NO_IMAGES
 #include "tools/palette.h"
 #include "tools/png.h"
+#endif
 #include "tools/progress.h"
 #include "tools/status.h"
 #include "tools/suggest.h"
@@ -104,7 +106,7 @@ std::string unknownEntry(const std::string& name) {
 
 // Where `palette` puts its palette: the last 768 bytes of script memory (a
 // palette of N colours takes the first 3*N of them).
-constexpr FarPointer kPaletteAt{0x0000, 0xDFD0};
+[[maybe_unused]] constexpr FarPointer kPaletteAt{0x0000, 0xDFD0};
 
 std::string hex4(uint16_t v) {
   char buf[8];
@@ -138,6 +140,15 @@ const char* usageOf(const std::string& cmd) {
     if (cmd == c.name) return c.usage;
   return "";
 }
+
+#ifdef VGA13_SCRIPT_NO_IMAGES
+// A build without the image libraries (the WebAssembly one) has no png and
+// palette commands.
+std::string noImages(const std::string& cmd) {
+  return cmd + " needs the image libraries, which this build of vga13 leaves out" +
+         (cmd == "png" ? std::string(" (draw the page from its bytes and the DAC instead)") : std::string());
+}
+#endif
 
 void expectCount(const std::vector<std::string>& w, size_t n) {
   if (w.size() != n) throw BadLine(std::string("wrong number of arguments; usage: ") + usageOf(w[0]));
@@ -246,13 +257,21 @@ void ScriptRunner::runLine(const std::string& line) {
     expectCount(w, 3);
     uint16_t n = number(w[1]);
     if (n > 31) throw BadLine("page number " + w[1] + " is not 0..31");
+#ifndef VGA13_SCRIPT_NO_IMAGES
     writePagePng(output(cmd, w[2]).string(), host_.pageBytes(n), host_.dac().state());
+#else
+    throw BadLine(noImages(cmd));
+#endif
   } else if (cmd == "palette") {
     expectCount(w, 2);
+#ifndef VGA13_SCRIPT_NO_IMAGES
     const Palette palette = readPalette(resolve(w[1]).string());
     const std::vector<uint8_t> dac = toDac(palette);
     mem.write(kPaletteAt.linear(), dac);
     host_.setPalette(kPaletteAt, 0, uint16_t(palette.size() - 1));
+#else
+    throw BadLine(noImages(cmd));
+#endif
   } else if (cmd == "dac") {
     expectCount(w, 2);
     writeFile(output(cmd, w[1]), host_.dac().state());

@@ -59,6 +59,7 @@ FUNCTIONS = {
     'vga13_zero_query': ('c_int', [('host', 'c_void_p'), ('result', 'POINTER(Far)')]),
     'vga13_block_size': ('c_int', [('host', 'c_void_p'), ('w', 'c_int16'), ('h', 'c_int16'), ('bytes', 'POINTER(c_uint16)')]),
     'vga13_draw_text': ('c_int', [('host', 'c_void_p'), ('text', 'Far'), ('x', 'c_int16'), ('y', 'c_int16'), ('fg', 'c_uint16'), ('bg', 'c_uint16')]),
+    'vga13_run_script': ('c_int', [('host', 'c_void_p'), ('text', 'c_char_p'), ('size', 'c_size_t'), ('folder', 'c_char_p'), ('line', 'POINTER(c_uint)'), ('output', 'POINTER(c_char_p)')]),
     'vga13_call': ('c_int', [('host', 'c_void_p'), ('slot', 'c_uint'), ('words', 'POINTER(c_uint16)'), ('count', 'c_size_t'), ('ax', 'POINTER(c_uint16)'), ('dx', 'POINTER(c_uint16)'), ('carry', 'POINTER(c_int)')]),
 }
 
@@ -70,7 +71,7 @@ STRUCTS = {
 
 # The enums: name -> [(member, value)].
 ENUMS = {
-    'vga13_status': [('VGA13_OK', 0), ('VGA13_ERR_ARGUMENT', 1), ('VGA13_ERR_DRIVER', 2), ('VGA13_ERR_FILE', 3), ('VGA13_ERR_CPU', 4), ('VGA13_ERR_ARENA', 5), ('VGA13_ERR_BUFFER', 6), ('VGA13_ERR_MEMORY', 7), ('VGA13_ERR_INTERNAL', 8), ('VGA13_ERR_BUSY', 9)],
+    'vga13_status': [('VGA13_OK', 0), ('VGA13_ERR_ARGUMENT', 1), ('VGA13_ERR_DRIVER', 2), ('VGA13_ERR_FILE', 3), ('VGA13_ERR_CPU', 4), ('VGA13_ERR_ARENA', 5), ('VGA13_ERR_BUFFER', 6), ('VGA13_ERR_MEMORY', 7), ('VGA13_ERR_INTERNAL', 8), ('VGA13_ERR_BUSY', 9), ('VGA13_ERR_SCRIPT', 10)],
     'vga13_cpu': [('VGA13_CPU_NATIVE', 0), ('VGA13_CPU_REAL16', 1)],
     'vga13_pixel_order': [('VGA13_RGBA', 0), ('VGA13_BGRA', 1), ('VGA13_ARGB8888', 2)],
 }
@@ -87,6 +88,7 @@ STATUSES = [
     ('VGA13_ERR_MEMORY', 7, 'out of memory'),
     ('VGA13_ERR_INTERNAL', 8, ''),
     ('VGA13_ERR_BUSY', 9, 'the host is serving a call on another thread; nothing was done'),
+    ('VGA13_ERR_SCRIPT', 10, 'a line of a script is wrong or failed; the lines before it ran'),
 ]
 
 # The entries in slot order: (name, method, slot, argument words, result kind,

@@ -1,0 +1,67 @@
+// Written by web/gen_tables.py from capi/vga13.h and driver/frame/entry_list.h:
+// do not edit; run `python3 web/gen_tables.py .` from the source root.
+export const VERSION = "1.0.0";
+
+// The entries in slot order: name, method, slot, argument words, result
+// kind, C function (null: called by slot) and its [parameter, type] list.
+export const ENTRIES = [
+  {"name": "CopyRect", "method": "copyRect", "slot": 7, "words": 8, "result": "None", "function": "vga13_copy_rect", "params": [["sx", "c_int16"], ["sy", "c_int16"], ["dx", "c_int16"], ["dy", "c_int16"], ["w", "c_int16"], ["h", "c_int16"], ["src_page", "c_uint16"], ["dst_page", "c_uint16"]]},
+  {"name": "PutBlock", "method": "putBlock", "slot": 8, "words": 6, "result": "None", "function": "vga13_put_block", "params": [["col", "c_int16"], ["row", "c_int16"], ["w", "c_int16"], ["h", "c_int16"], ["block", "Far"]]},
+  {"name": "PutBlockPage0", "method": "putBlockPage0", "slot": 9, "words": 6, "result": "None", "function": "vga13_put_block_page0", "params": [["col", "c_int16"], ["row", "c_int16"], ["w", "c_int16"], ["h", "c_int16"], ["block", "Far"]]},
+  {"name": "CopyPage", "method": "copyPage", "slot": 10, "words": 2, "result": "None", "function": "vga13_copy_page", "params": [["src", "c_uint16"], ["dst", "c_uint16"]]},
+  {"name": "SetSpriteColors", "method": "setSpriteColors", "slot": 11, "words": 2, "result": "None", "function": "vga13_set_sprite_colors", "params": [["colors", "Far"]]},
+  {"name": "BuildShadeTable", "method": "buildShadeTable", "slot": 12, "words": 6, "result": "DxAx", "function": "vga13_build_shade_table", "params": [["palette", "Far"], ["copy", "Far"], ["reference", "c_uint16"], ["factor", "c_uint16"]]},
+  {"name": "CopyBlock", "method": "copyBlock", "slot": 13, "words": 8, "result": "None", "function": "vga13_copy_block", "params": [["sc", "c_int16"], ["sr", "c_int16"], ["dc", "c_int16"], ["dr", "c_int16"], ["w", "c_int16"], ["h", "c_int16"], ["src_page", "c_uint16"], ["dst_page", "c_uint16"]]},
+  {"name": "ClearPage", "method": "clearPage", "slot": 14, "words": 0, "result": "None", "function": "vga13_clear_page", "params": []},
+  {"name": "DrawPackedSpriteRecolored", "method": "drawPackedSpriteRecolored", "slot": 15, "words": 5, "result": "None", "function": "vga13_draw_packed_sprite_recolored", "params": [["page", "c_uint16"], ["sprite", "Far"], ["x", "c_int16"], ["y", "c_int16"]]},
+  {"name": "DrawLine", "method": "drawLine", "slot": 17, "words": 5, "result": "None", "function": "vga13_draw_line", "params": [["x1", "c_int16"], ["y1", "c_int16"], ["x2", "c_int16"], ["y2", "c_int16"], ["colour", "c_uint16"]]},
+  {"name": "DrawSprite", "method": "drawSprite", "slot": 18, "words": 5, "result": "None", "function": "vga13_draw_sprite", "params": [["page", "c_uint16"], ["sprite", "Far"], ["x", "c_int16"], ["y", "c_int16"]]},
+  {"name": "NoOp19", "method": "noOp19", "slot": 19, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "NoOp20", "method": "noOp20", "slot": 20, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "SetRemapPasses", "method": "setRemapPasses", "slot": 21, "words": 1, "result": "Ax", "function": "vga13_set_remap_passes", "params": [["passes", "c_uint16"]]},
+  {"name": "FillRect", "method": "fillRect", "slot": 22, "words": 5, "result": "None", "function": "vga13_fill_rect", "params": [["x1", "c_int16"], ["y1", "c_int16"], ["x2", "c_int16"], ["y2", "c_int16"], ["colour", "c_uint16"]]},
+  {"name": "GetPixel", "method": "getPixel", "slot": 23, "words": 2, "result": "Ax", "function": "vga13_get_pixel", "params": [["x", "c_int16"], ["y", "c_int16"]]},
+  {"name": "NoOp24", "method": "noOp24", "slot": 24, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "NoOp25", "method": "noOp25", "slot": 25, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "GetBlock", "method": "getBlock", "slot": 26, "words": 6, "result": "Ax", "function": "vga13_get_block", "params": [["col", "c_int16"], ["row", "c_int16"], ["w", "c_int16"], ["h", "c_int16"], ["block", "Far"]]},
+  {"name": "GrabPackedSprite", "method": "grabPackedSprite", "slot": 27, "words": 4, "result": "DxAx", "function": "vga13_grab_packed_sprite", "params": [["x", "c_uint16"], ["y", "c_uint16"], ["w", "c_uint16"], ["h", "c_uint16"]]},
+  {"name": "GrabRunSprite", "method": "grabRunSprite", "slot": 28, "words": 4, "result": "DxAx", "function": "vga13_grab_run_sprite", "params": [["x", "c_uint16"], ["y", "c_uint16"], ["w", "c_uint16"], ["h", "c_uint16"]]},
+  {"name": "NoOp29", "method": "noOp29", "slot": 29, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "NoOp30", "method": "noOp30", "slot": 30, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "SetShadowMode", "method": "setShadowMode", "slot": 31, "words": 1, "result": "Ax", "function": "vga13_set_shadow_mode", "params": [["mode", "c_uint16"]]},
+  {"name": "NoOp32", "method": "noOp32", "slot": 32, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "NoOp33", "method": "noOp33", "slot": 33, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "NoOp34", "method": "noOp34", "slot": 34, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "NoOp35", "method": "noOp35", "slot": 35, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "PutPixel", "method": "putPixel", "slot": 36, "words": 3, "result": "None", "function": "vga13_put_pixel", "params": [["x", "c_int16"], ["y", "c_int16"], ["colour", "c_uint16"]]},
+  {"name": "RestoreSpriteClip", "method": "restoreSpriteClip", "slot": 37, "words": 0, "result": "None", "function": "vga13_restore_sprite_clip", "params": []},
+  {"name": "DrawPackedSpriteRecoloredMirrored", "method": "drawPackedSpriteRecoloredMirrored", "slot": 38, "words": 5, "result": "None", "function": "vga13_draw_packed_sprite_recolored_mirrored", "params": [["page", "c_uint16"], ["sprite", "Far"], ["x", "c_int16"], ["y", "c_int16"]]},
+  {"name": "DrawSpriteMirrored", "method": "drawSpriteMirrored", "slot": 39, "words": 5, "result": "None", "function": "vga13_draw_sprite_mirrored", "params": [["page", "c_uint16"], ["sprite", "Far"], ["x", "c_int16"], ["y", "c_int16"]]},
+  {"name": "SaveSpriteClipFull", "method": "saveSpriteClipFull", "slot": 41, "words": 0, "result": "None", "function": "vga13_save_sprite_clip_full", "params": []},
+  {"name": "NoOp42", "method": "noOp42", "slot": 42, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "ShrinkPackedSprite", "method": "shrinkPackedSprite", "slot": 43, "words": 4, "result": "AxClobbered", "function": "vga13_shrink_packed_sprite", "params": [["src", "Far"], ["dst", "Far"]]},
+  {"name": "GetBlockPage0", "method": "getBlockPage0", "slot": 44, "words": 6, "result": "Ax", "function": "vga13_get_block_page0", "params": [["col", "c_int16"], ["row", "c_int16"], ["w", "c_int16"], ["h", "c_int16"], ["block", "Far"]]},
+  {"name": "SetLineClip", "method": "setLineClip", "slot": 45, "words": 4, "result": "None", "function": "vga13_set_line_clip", "params": [["xmin", "c_int16"], ["ymin", "c_int16"], ["xmax", "c_int16"], ["ymax", "c_int16"]]},
+  {"name": "SetSpriteClip", "method": "setSpriteClip", "slot": 46, "words": 4, "result": "None", "function": "vga13_set_sprite_clip", "params": [["left", "c_int16"], ["right", "c_int16"], ["top", "c_int16"], ["bottom", "c_int16"]]},
+  {"name": "SetRemapTable", "method": "setRemapTable", "slot": 47, "words": 2, "result": "DxAx", "function": "vga13_set_remap_table", "params": [["table", "Far"]]},
+  {"name": "SetPalette", "method": "setPalette", "slot": 48, "words": 4, "result": "None", "function": "vga13_set_palette", "params": [["palette", "Far"], ["first", "c_uint16"], ["last", "c_uint16"]]},
+  {"name": "ZeroQuery", "method": "zeroQuery", "slot": 49, "words": 0, "result": "DxAx", "function": "vga13_zero_query", "params": []},
+  {"name": "NoOp50", "method": "noOp50", "slot": 50, "words": 0, "result": "None", "function": null, "params": null},
+  {"name": "BlockSize", "method": "blockSize", "slot": 51, "words": 2, "result": "Ax", "function": "vga13_block_size", "params": [["w", "c_int16"], ["h", "c_int16"]]},
+  {"name": "DrawText", "method": "drawText", "slot": 52, "words": 6, "result": "None", "function": "vga13_draw_text", "params": [["text", "Far"], ["x", "c_int16"], ["y", "c_int16"], ["fg", "c_uint16"], ["bg", "c_uint16"]]},
+];
+
+// The C interface's statuses.
+export const STATUSES = [
+  {"name": "OK", "value": 0, "means": ""},
+  {"name": "ERR_ARGUMENT", "value": 1, "means": "a NULL handle or pointer, an argument out of range"},
+  {"name": "ERR_DRIVER", "value": 2, "means": "the driver file is malformed, Bind failed, no such page"},
+  {"name": "ERR_FILE", "value": 3, "means": "the driver file cannot be read"},
+  {"name": "ERR_CPU", "value": 4, "means": "the emulated CPU stopped the call (a runaway, a fault)"},
+  {"name": "ERR_ARENA", "value": 5, "means": "no room, or a pointer the arena did not hand out / released"},
+  {"name": "ERR_BUFFER", "value": 6, "means": "a buffer too small for what it should receive"},
+  {"name": "ERR_MEMORY", "value": 7, "means": "out of memory"},
+  {"name": "ERR_INTERNAL", "value": 8, "means": ""},
+  {"name": "ERR_BUSY", "value": 9, "means": "the host is serving a call on another thread; nothing was done"},
+  {"name": "ERR_SCRIPT", "value": 10, "means": "a line of a script is wrong or failed; the lines before it ran"},
+];
