@@ -34,7 +34,7 @@ build() {
     # shellcheck disable=SC2086
     cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release $python >/dev/null
   fi
-  ninja -C "$root/build" -j4 driver16/driver_file.cpp vga13 vga13_scene_script >/dev/null
+  ninja -C "$root/build" -j4 driver_file.cpp vga13 vga13_scene_script >/dev/null
   emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVGA13_NATIVE_BUILD="$root/build" >/dev/null
   ninja -C "$root/build-web" -j4

@@ -7,11 +7,11 @@
 # driver file (mkdriver, nasm, the 16-bit clang build) cannot be built by
 # emcc: the driver file's generated source comes from a native build folder.
 set(VGA13_NATIVE_BUILD "${CMAKE_CURRENT_SOURCE_DIR}/build" CACHE PATH
-    "The native build folder whose driver16/driver_file.cpp the WebAssembly build embeds")
-set(VGA13_NATIVE_DRIVER_FILE ${VGA13_NATIVE_BUILD}/driver16/driver_file.cpp)
+    "The native build folder whose driver_file.cpp the WebAssembly build embeds")
+set(VGA13_NATIVE_DRIVER_FILE ${VGA13_NATIVE_BUILD}/driver_file.cpp)
 if(NOT EXISTS ${VGA13_NATIVE_DRIVER_FILE})
   message(FATAL_ERROR "${VGA13_NATIVE_DRIVER_FILE} is missing: build the native folder first "
-                      "(ninja -C ${VGA13_NATIVE_BUILD} driver16/driver_file.cpp), or name it with -DVGA13_NATIVE_BUILD")
+                      "(ninja -C ${VGA13_NATIVE_BUILD} driver_file.cpp), or name it with -DVGA13_NATIVE_BUILD")
 endif()
 set(VGA13_WASM_OUT ${CMAKE_CURRENT_SOURCE_DIR}/web/dist CACHE PATH "Where the module and its .wasm are written")
 
