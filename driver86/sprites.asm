@@ -348,39 +348,43 @@ choose_store:
         ret
 
 ; RunSprite codes at DS:SI (offsets wrap within the segment): passes over
-; CX pixels (a stretch of literals by searching for the next 0 byte); DX =
-; how far the last skip run reached beyond them. Nothing once the record
-; has shown MAX_EMPTY_RUNS empty runs. Changes AX, CX.
+; CX pixels (a stretch of literals by scanning for the next 0 byte with
+; REPNE SCASB); DX = how far the last skip run reached beyond them. Nothing
+; once the record has shown MAX_EMPTY_RUNS empty runs. Changes AX, CX.
 run_skip:
         xor dx, dx
-.code:
         jcxz .done
+        push es
+        push di
+        mov ax, ds
+        mov es, ax
+        mov di, si
+        xor ax, ax
+.code:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
-        jae .done
-        cmp byte [si], 0
-        je .run
-.literal:
-        inc si
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .literal
-.run:
-        mov al, [si + 1]
-        inc si
-        inc si
-        xor ah, ah
-        test al, al
+        jae .stop
+        repne scasb                         ; literals up to the next run, at most CX
+        jne .stop                           ; CX literals and no run
+        inc cx                              ; the run's 0 byte is no pixel
+        mov dl, [di]
+        inc di
+        test dl, dl
         jnz .counted
         inc word [cs:sp_empty]
 .counted:
-        cmp ax, cx
+        cmp dx, cx
         jae .beyond
-        sub cx, ax
+        sub cx, dx
         jmp short .code
+.stop:
+        xor dx, dx
+        jmp short .out
 .beyond:
-        sub ax, cx
-        mov dx, ax
+        sub dx, cx
+.out:
+        mov si, di
+        pop di
+        pop es
 .done:
         ret
 
