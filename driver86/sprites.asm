@@ -154,6 +154,7 @@ sp_step         equ WORK86 + 42             ; word: +1, or -1 for a mirrored Run
 sp_lead         equ WORK86 + 44             ; word: the cut met first in a RunSprite row's codes
 sp_trail        equ WORK86 + 46             ; word: the cut met last
 sp_colors       equ WORK86 + 24             ; 16 bytes: the colour table a PackedSprite is drawn through
+sp_remapped     equ WORK86 + 48             ; 16 bytes: the same colours through the remap
 
 ; Skip runs of no pixels make no progress; a record with this many in one
 ; call is malformed, and its drawing stops after the last.
@@ -742,8 +743,51 @@ draw_sprite:
 .done:
         restore_all_retf
 
-; The PackedSprite rows, mirrored or not.
+; The PackedSprite rows, mirrored or not. Through the remap without a
+; shadow, the 16 colours are remapped once for the call and drawn plain,
+; unless an opaque colour becomes 0 (every pixel then goes through the
+; remap).
 packed_drawer:
+        cmp word [cs:sp_put], put_remap
+        jne .drawn_as_chosen
+        push ds
+        push es
+        push si
+        mov ax, cs
+        mov ds, ax
+        mov es, ax
+        mov bx, IMAGE_SIZE + REMAP_TABLE_REL
+        mov si, sp_colors
+        mov di, sp_remapped
+        mov dx, 16
+.colour:
+        lodsb
+        test al, al
+        jz .remapped
+        mov cl, [REMAP_PASSES]
+.pass:
+        xlatb
+        dec cl
+        jnz .pass
+        test al, al
+        jz .keep                            ; an opaque colour remapped to 0
+.remapped:
+        stosb
+        dec dx
+        jnz .colour
+        mov si, sp_remapped
+        mov di, sp_colors
+        mov cx, 8
+        rep movsw
+        mov word [cs:sp_put], put_plain
+        mov al, [sp_mirror]
+        xor al, 1
+        mov [sp_plain], al                  ; a mirrored row stores through the routine
+.keep:
+        pop si
+        pop es
+        pop ds
+.drawn_as_chosen:
         cmp byte [cs:sp_mirror], 0
         jne .mirrored
         jmp packed_rows
