@@ -25,52 +25,7 @@ tx_line         equ WORK86 + 30             ; word: the line's page offset (one-
 tx_seg          equ WORK86 + 32             ; word: the string's segment (one-ink path)
 tx_start        equ WORK86 + 34             ; word: the string's offset (one-ink path)
 
-; The one-ink stores of a glyph row's nibble: ink_high + 2n stores the ink
-; (AH) at DI + 0..3 for the set bits of n (bit 3 leftmost), ink_low + 2n at
-; DI + 4..7; each keeps every register. A routine stores its nibble's
-; leftmost pixel and goes on as the routine of the nibble without it.
-%macro ink_at 1
-        mov [es:di + %1], ah
-%endmacro
-%macro ink_nibble 2                         ; %1 the set's name, %2 the pixel offset of bit 3
-%{1}15: ink_at %2
-%{1}7:  ink_at %2 + 1
-%{1}3:  ink_at %2 + 2
-%{1}1:  ink_at %2 + 3
-%{1}0:  ret
-%{1}14: ink_at %2
-%{1}6:  ink_at %2 + 1
-%{1}2:  ink_at %2 + 2
-        ret
-%{1}13: ink_at %2
-%{1}5:  ink_at %2 + 1
-        jmp short %{1}1
-%{1}12: ink_at %2
-%{1}4:  ink_at %2 + 1
-        ret
-%{1}11: ink_at %2
-        jmp short %{1}3
-%{1}10: ink_at %2
-        jmp short %{1}2
-%{1}9:  ink_at %2
-        jmp short %{1}1
-%{1}8:  ink_at %2
-        ret
-%endmacro
-        ink_nibble ink_hi_, 0
-        ink_nibble ink_lo_, 4
-ink_high:
-%assign n 0
-%rep 16
-        dw ink_hi_%+n
-%assign n n + 1
-%endrep
-ink_low:
-%assign n 0
-%rep 16
-        dw ink_lo_%+n
-%assign n n + 1
-%endrep
+        ink_nibble ink_lo_, 4               ; the other set's table and ink_high in the gaps (ink.asm)
 
 ; Draws glyph AL (0..127) at page offset DI; the glyph fits the page.
 ; Changes AX, BX, CX, DX, SI, DI, DS, ES.

@@ -10,6 +10,7 @@
 cpu 8086
 %include "driver86.inc"
 %include "macros.asm"
+%include "ink.asm"
 
 ; --- The MZ header -----------------------------------------------------------
 section header start=0
@@ -73,6 +74,8 @@ RowOffsetTable:
         dw 320 * y
 %assign y y + 1
 %endrep
+        ink_nibble ink_hi_, 0               ; DrawText's stores (ink.asm) in the gaps
+        ink_table ink_high, ink_hi_
         at_offset NIBBLE_SWAP_TABLE
 NibbleSwapTable:
 %assign b 0
@@ -83,6 +86,7 @@ NibbleSwapTable:
         at_offset GLYPH_MASK_TABLE
 GlyphMaskTable:
         GLYPH_MASK_BYTES
+        ink_table ink_low, ink_lo_
         at_offset CODE_START
 
 %include "raster.asm"
