@@ -171,12 +171,9 @@ BuildShadeTable:
         mov si, [cs:bst_base]
         add si, 3
 .candidate:
-%rep 3                                      ; 255 candidates: 85 rounds of 3
         bst_candidate
-%endrep
         cmp si, [cs:bst_end]
-        je .found
-        jmp .candidate
+        jne .candidate
 .found:
         mov ax, [cs:bst_best]
         sub ax, [cs:bst_base]

@@ -21,36 +21,50 @@ SetSpriteClip:
 
 ; SaveSpriteClipFull(): the window into the saved copy, then the whole page.
 SaveSpriteClipFull:
+        push si
+        push di
+        mov si, SPRITE_CLIP
+        mov di, SAVED_SPRITE_CLIP
+        call copy_clip
         push ax
-        mov ax, [cs:SPRITE_CLIP]
-        mov [cs:SAVED_SPRITE_CLIP], ax
-        mov ax, [cs:SPRITE_CLIP + 2]
-        mov [cs:SAVED_SPRITE_CLIP + 2], ax
-        mov ax, [cs:SPRITE_CLIP + 4]
-        mov [cs:SAVED_SPRITE_CLIP + 4], ax
-        mov ax, [cs:SPRITE_CLIP + 6]
-        mov [cs:SAVED_SPRITE_CLIP + 6], ax
         xor ax, ax
         mov [cs:SPRITE_CLIP], ax
         mov [cs:SPRITE_CLIP + 4], ax
-        mov word [cs:SPRITE_CLIP + 2], 40
-        mov word [cs:SPRITE_CLIP + 6], 200
+        mov al, 40
+        mov [cs:SPRITE_CLIP + 2], ax
+        mov al, 200
+        mov [cs:SPRITE_CLIP + 6], ax
         pop ax
-        retf
+        jmp short clip_copied
 
 ; RestoreSpriteClip(): the saved copy back into the window.
 RestoreSpriteClip:
-        push ax
-        mov ax, [cs:SAVED_SPRITE_CLIP]
-        mov [cs:SPRITE_CLIP], ax
-        mov ax, [cs:SAVED_SPRITE_CLIP + 2]
-        mov [cs:SPRITE_CLIP + 2], ax
-        mov ax, [cs:SAVED_SPRITE_CLIP + 4]
-        mov [cs:SPRITE_CLIP + 4], ax
-        mov ax, [cs:SAVED_SPRITE_CLIP + 6]
-        mov [cs:SPRITE_CLIP + 6], ax
-        pop ax
+        push si
+        push di
+        mov si, SAVED_SPRITE_CLIP
+        mov di, SPRITE_CLIP
+        call copy_clip
+clip_copied:
+        pop di
+        pop si
         retf
+
+; The four words of a clip window from CS:SI to CS:DI. Changes SI, DI.
+copy_clip:
+        push ax
+        push cx
+        mov cx, 4
+.word:
+        mov ax, [cs:si]
+        mov [cs:di], ax
+        inc si
+        inc si
+        inc di
+        inc di
+        loop .word
+        pop cx
+        pop ax
+        ret
 
 ; SetRemapPasses(n), SetShadowMode(mode): the byte setting from the low
 ; byte; AX = its previous value.
@@ -75,60 +89,50 @@ SetShadowMode:
 ; SetRemapTable(table far): 256 bytes into the RemapTable; a null pointer
 ; only asks for the address. DX:AX = the RemapTable's far pointer.
 SetRemapTable:
-        push bp
-        mov bp, sp
-        push cx
-        push si
         push di
-        push ds
-        push es
-        lds si, arg(0)
-        mov cx, ds
-        or cx, si
-        jz .done
-        mov cx, cs
-        mov es, cx
+        push cx
         mov di, IMAGE_SIZE + REMAP_TABLE_REL
         mov cx, 256
-        rep movsb
-.done:
+        call copy_in
+        pop cx
+        pop di
         mov ax, IMAGE_SIZE + REMAP_TABLE_REL
         mov dx, [cs:LoadSegmentFixup]
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop cx
-        pop bp
         retf
 
 ; SetSpriteColors(colours far): 16 bytes into the SpriteColorTable; a null
 ; pointer is ignored.
 SetSpriteColors:
-        push bp
-        mov bp, sp
-        push cx
-        push si
         push di
-        push ds
-        push es
-        lds si, arg(0)
-        mov cx, ds
-        or cx, si
-        jz .done
-        mov cx, cs
-        mov es, cx
+        push cx
         mov di, IMAGE_SIZE + SPRITE_COLOR_TABLE_REL
         mov cx, 16
+        call copy_in
+        pop cx
+        pop di
+        retf
+
+; CX bytes from the setter's far-pointer argument to CS:DI, nothing for a
+; null pointer; the setter has pushed two words. Changes CX, DI.
+copy_in:
+        push bp
+        mov bp, sp
+        push si
+        push ds
+        push es
+        lds si, [bp + 12]                   ; BP, the near return, two words, the far return
+        mov bp, ds
+        or bp, si
+        jz .done
+        push cs
+        pop es
         rep movsb
 .done:
         pop es
         pop ds
-        pop di
         pop si
-        pop cx
         pop bp
-        retf
+        ret
 
 ; --- Drawing -------------------------------------------------------------------
 ; The sprite's rectangle is clipped once against the window (itself moved
@@ -147,12 +151,14 @@ sp_units        equ WORK86 + 14             ; byte: the width in column units
 sp_type         equ WORK86 + 15             ; byte
 sp_put          equ WORK86 + 16             ; word: the pixel store's routine
 sp_empty        equ WORK86 + 18             ; word: skip runs of no pixels met so far
-sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores
+sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores, 2 for one pass of the shadow (forwards)
 sp_rowbytes     equ WORK86 + 22             ; word: bytes a PackedSprite row
 sp_mirror       equ WORK86 + 40             ; byte: 1 when drawn turned left to right
 sp_step         equ WORK86 + 42             ; word: +1, or -1 for a mirrored RunSprite row
 sp_lead         equ WORK86 + 44             ; word: the cut met first in a RunSprite row's codes
 sp_trail        equ WORK86 + 46             ; word: the cut met last
+sp_pairs        equ sp_lead                 ; word: a PackedSprite row's loop over whole bytes (not mirrored)
+sp_row_at       equ sp_trail                ; word: the page offset of a PackedSprite row (not mirrored)
 sp_colors       equ WORK86 + 24             ; 16 bytes: the colour table a PackedSprite is drawn through
 sp_remapped     equ WORK86 + 48             ; 16 bytes: the same colours through the remap
 
@@ -335,6 +341,10 @@ choose_store:
         jmp short .chosen
 .shadowed:
         mov word [cs:sp_put], put_shadow
+        cmp al, 1
+        jne .passes
+        mov ah, 2                           ; one pass: stored in the drawers' loops
+.passes:
         test al, al
         jnz .chosen
         mov word [cs:sp_put], put_ripple
@@ -389,9 +399,17 @@ run_skip:
 .done:
         ret
 
+; One pass of the shadow for page pixel DI + %1 (ES the page), BH 0:
+; through the RemapTable. Changes BL.
+%macro shadow_pixel 1
+        mov bl, [es:di + %1]
+        mov bl, [cs:IMAGE_SIZE + REMAP_TABLE_REL + bx]
+        mov [es:di + %1], bl
+%endmacro
+
 ; Draws the next CX pixels of the codes at DS:SI to page offset DI on,
 ; rightwards (leftwards when mirrored); DX = how far the last skip run
-; reached beyond them. Changes AX, CX, DI.
+; reached beyond them. Changes AX, BX, CX, DI.
 run_draw:
         xor dx, dx
 .code:
@@ -400,8 +418,8 @@ run_draw:
         jae .done
         cmp byte [si], 0
         je .run
-        cmp byte [cs:sp_plain], 0
-        je .effect
+        cmp byte [cs:sp_plain], 1
+        jne .not_plain
 .plain:
         movsb
         dec cx
@@ -409,6 +427,8 @@ run_draw:
         cmp byte [si], 0
         jne .plain
         jmp short .run
+.not_plain:
+        ja .shadow_stretch
 .effect:
         lodsb
         call [cs:sp_put]
@@ -417,6 +437,17 @@ run_draw:
         jz .done
         cmp byte [si], 0
         jne .effect
+        jmp short .run
+.shadow_stretch:                            ; one pass of the shadow
+        xor bx, bx
+.shadow:
+        inc si
+        shadow_pixel 0
+        inc di
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .shadow
 .run:
         mov al, [si + 1]
         inc si
@@ -468,7 +499,6 @@ run_rows:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
         jae .done
         mov di, bp
-        mov bx, [cs:sp_trail]               ; what is left to pass after the visible part
         mov cx, [cs:sp_visible]             ; pixels to show
         cmp word [cs:sp_lead], 0
         je .show
@@ -491,6 +521,7 @@ run_rows:
 .show:
         call run_draw
 .right_cut:                                 ; DX passed beyond what is shown
+        mov bx, [cs:sp_trail]               ; what is left to pass after the visible part
         sub bx, dx
         jbe .next
         mov cx, bx
@@ -502,10 +533,42 @@ run_rows:
 .done:
         ret
 
+; A PackedSprite byte AL: AL = its left pixel's colour (the high nibble's),
+; AH = its right one's, through the colour table at sp_colors. BH is 0;
+; changes BL.
+%macro packed_colours 0
+        mov bl, al
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+%endmacro
+
+; The ripple for page pixel DI + %1 (ES the page) into %2 and back: the
+; pixel (DH AND 7) to the right (the pixel itself where that would pass the
+; page's end); DH = that distance + 1. BH is 0; changes BL, BP.
+%macro ripple_pixel 2
+        and dh, 7
+        mov bl, dh
+        inc dh
+        lea bp, [bx + di + %1]
+        cmp bp, 64000
+        jb %%inside
+        lea bp, [di + %1]
+%%inside:
+        mov %2, [es:bp]
+        mov [es:di + %1], %2
+%endmacro
+
 ; The visible rows of a PackedSprite (DS:SI its record, ES the page)
 ; through the colour table at sp_colors: a lone low nibble first when the
-; first visible column is odd, then whole bytes (plain: a word store where
-; both pixels are opaque), then a lone high nibble.
+; first visible column is odd, then whole bytes, then a lone high nibble.
+; The whole bytes go through a loop of the effect's own: plain (a word
+; store where both pixels are opaque), one pass of the shadow, the ripple
+; (its phase in DH, stored back after the row), or the pixel store for the
+; others. A byte 0 draws nothing when colour 0 is transparent.
 packed_rows:
         mov al, [cs:sp_units]
         xor ah, ah
@@ -518,11 +581,23 @@ packed_rows:
         mov ax, [cs:sp_left]
         shr ax, 1
         add si, ax                          ; the first visible pixel's byte
-        mov bp, [cs:sp_dest]
+        mov ax, [cs:sp_dest]
+        mov [cs:sp_row_at], ax
+        mov ax, .plain_pair
+        cmp byte [cs:sp_plain], 1
+        je .pairs_known
+        mov ax, .shadow_pair
+        ja .pairs_known
+        mov ax, .ripple_pairs
+        cmp word [cs:sp_put], put_ripple
+        je .pairs_known
+        mov ax, .stored_pair
+.pairs_known:
+        mov [cs:sp_pairs], ax
         xor bx, bx
 .row:
         push si
-        mov di, bp
+        mov di, [cs:sp_row_at]
         mov dx, [cs:sp_visible]
         test byte [cs:sp_left], 1
         jz .bytes
@@ -540,62 +615,37 @@ packed_rows:
         mov cx, dx
         shr cx, 1                           ; whole bytes
         jz .last
-        cmp byte [cs:sp_plain], 0
-        je .stored_pair
+        jmp [cs:sp_pairs]
 .plain_pair:
         lodsb
-        mov bl, al
-        mov bl, [cs:NibbleSwapTable + bx]
-        and bl, 15
-        mov ah, [cs:sp_colors + bx]         ; the left pixel
-        mov bl, al
-        and bl, 15
-        mov al, [cs:sp_colors + bx]         ; the right one
-        test ah, ah
-        jz .left_clear
         test al, al
-        jz .left_only
-        xchg al, ah
+        jz .plain_zero
+.plain_byte:
+        packed_colours
+        test al, al
+        jz .plain_left_clear
+        test ah, ah
+        jz .plain_left_only
         stosw
         loop .plain_pair
         jmp short .last
-.left_only:
-        mov [es:di], ah
-        inc di
-        inc di
-        loop .plain_pair
-        jmp short .last
-.left_clear:
-        test al, al
-        jz .both_clear
-        mov [es:di + 1], al
-.both_clear:
-        inc di
+.plain_left_only:
+        stosb
         inc di
         loop .plain_pair
         jmp short .last
-.stored_pair:
-        lodsb
-        mov bl, al
-        mov bl, [cs:NibbleSwapTable + bx]
-        and bl, 15
-        mov ah, [cs:sp_colors + bx]         ; the left pixel
-        mov bl, al
-        and bl, 15
-        mov al, [cs:sp_colors + bx]         ; the right one
+.plain_left_clear:
         test ah, ah
-        jz .left_done
-        xchg al, ah
-        call [cs:sp_put]                    ; keeps AH
-        mov al, ah
-.left_done:
+        jz .plain_clear
+        mov [es:di + 1], ah
+        jmp short .plain_clear
+.plain_zero:
+        cmp byte [cs:sp_colors], 0
+        jne .plain_byte
+.plain_clear:
         inc di
-        test al, al
-        jz .right_done
-        call [cs:sp_put]
-.right_done:
         inc di
-        loop .stored_pair
+        loop .plain_pair
 .last:
         test dl, 1
         jz .row_done                        ; the byte's first pixel alone
@@ -610,10 +660,79 @@ packed_rows:
 .row_done:
         pop si
         add si, [cs:sp_rowbytes]
-        add bp, 320
+        add word [cs:sp_row_at], 320
         dec word [cs:sp_rows]
         jnz .row
         ret
+.shadow_pair:
+        lodsb
+        test al, al
+        jz .shadow_zero
+.shadow_byte:
+        packed_colours
+        test al, al
+        jz .shadow_right
+        shadow_pixel 0
+.shadow_right:
+        test ah, ah
+        jz .shadow_clear
+        shadow_pixel 1
+.shadow_clear:
+        inc di
+        inc di
+        loop .shadow_pair
+        jmp short .last
+.shadow_zero:
+        cmp byte [cs:sp_colors], 0
+        je .shadow_clear
+        jmp short .shadow_byte
+.ripple_pairs:
+        mov dh, [cs:RIPPLE_PHASE]
+        and dh, 7
+        or dh, 80h                          ; no pixel stored yet
+.ripple_pair:
+        lodsb
+        test al, al
+        jz .ripple_zero
+.ripple_byte:
+        packed_colours
+        test al, al
+        jz .ripple_right
+        ripple_pixel 0, al
+.ripple_right:
+        test ah, ah
+        jz .ripple_clear
+        ripple_pixel 1, ah
+.ripple_clear:
+        inc di
+        inc di
+        loop .ripple_pair
+        test dh, dh
+        js .ripple_kept
+        mov [cs:RIPPLE_PHASE], dh
+        mov byte [cs:RIPPLE_PHASE + 1], 0
+.ripple_kept:
+        jmp .last
+.ripple_zero:
+        cmp byte [cs:sp_colors], 0
+        je .ripple_clear
+        jmp short .ripple_byte
+.stored_pair:
+        lodsb
+        packed_colours
+        test al, al
+        jz .left_done
+        call [cs:sp_put]
+.left_done:
+        inc di
+        mov al, ah
+        test al, al
+        jz .right_done
+        call [cs:sp_put]
+.right_done:
+        inc di
+        loop .stored_pair
+        jmp .last
 
 ; The visible rows of a PackedSprite turned left to right: each row from
 ; the byte of the leftmost visible page pixel (sprite column W - 1 - S)
