@@ -849,14 +849,14 @@ draw_sprite:
 .packed:
         ; The sprite's own colour table, read wrapping within its segment.
         push si
+        push es
         add si, 4
+        push cs
+        pop es
         mov di, sp_colors
         mov cx, 16
-.color:
-        lodsb
-        mov [cs:di], al
-        inc di
-        loop .color
+        rep movsb
+        pop es
         pop si
         call packed_drawer
 .done:
