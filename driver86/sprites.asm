@@ -353,7 +353,7 @@ choose_store:
         cmp byte [cs:sp_mirror], 0
         je .forwards
         mov ah, 0                           ; a mirrored row stores through the routine
-        mov word [cs:sp_step], -1
+        neg word [cs:sp_step]
 .forwards:
         mov [cs:sp_plain], ah
         ret
@@ -417,37 +417,7 @@ run_draw:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
         jae .done
         cmp byte [si], 0
-        je .run
-        cmp byte [cs:sp_plain], 1
-        jne .not_plain
-.plain:
-        movsb
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .plain
-        jmp short .run
-.not_plain:
-        ja .shadow_stretch
-.effect:
-        lodsb
-        call [cs:sp_put]
-        add di, [cs:sp_step]
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .effect
-        jmp short .run
-.shadow_stretch:                            ; one pass of the shadow
-        xor bx, bx
-.shadow:
-        inc si
-        shadow_pixel 0
-        inc di
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .shadow
+        jne .literals
 .run:
         mov al, [si + 1]
         inc si
@@ -473,6 +443,52 @@ run_draw:
         mov dx, ax
 .done:
         ret
+.literals:
+        cmp byte [cs:sp_plain], 1
+        jne .not_plain
+        ; Plain: the stretch's length by REPNE SCASB over the record, then
+        ; REP MOVSB.
+        mov bx, cx
+        push es
+        push di
+        mov ax, ds
+        mov es, ax
+        mov di, si
+        xor al, al
+        repne scasb                         ; up to the run's 0 byte, at most CX pixels
+        jne .all                            ; no run in reach: CX literals
+        inc cx                              ; the 0 byte is no pixel
+.all:
+        pop di
+        pop es
+        sub bx, cx
+        xchg bx, cx                         ; CX the stretch, BX the pixels after it
+        rep movsb
+        mov cx, bx
+        jcxz .done
+        jmp short .run                      ; SI is at the run that ends the stretch
+.not_plain:
+        ja .shadow_stretch
+.effect:
+        lodsb
+        call [cs:sp_put]
+        add di, [cs:sp_step]
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .effect
+        jmp short .run
+.shadow_stretch:                            ; one pass of the shadow
+        xor bx, bx
+.shadow:
+        inc si
+        shadow_pixel 0
+        inc di
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .shadow
+        jmp .run
 
 ; The visible rows of a RunSprite (DS:SI its record, ES the page). The
 ; codes of a row start at its left edge (mirrored: at the page's right): the

@@ -192,8 +192,8 @@ DrawText:
         jl .char
         cmp di, ax
         jg .char
-        cmp word [cs:tx_height], 0
-        jne one_ink
+        cmp ax, 200
+        jne one_ink                         ; not for a height of 0
 .char:
         mov ds, arg(1)
         mov al, [bx]
