@@ -1,5 +1,6 @@
 ; The one-ink stores of DrawText's glyph rows, as macros that
-; vga13_86.asm places in the gaps after the constant tables.
+; vga13_86.asm places in the gaps after the frame's code and the constant
+; tables.
 cpu 8086
 
 ; A glyph row's nibble in one colour: ink_high + 2n stores the ink (AH) at
@@ -11,8 +12,9 @@ cpu 8086
 %endmacro
 
 ; The 16 routines of one set: %1 their names' stem, %2 the pixel offset of
-; bit 3.
-%macro ink_nibble 2
+; bit 3. ink_chains holds the routines that share their stores; ink_jumps
+; the three that store one pixel and jump into them, which may lie apart.
+%macro ink_chains 2
 %{1}15: ink_at %2
 %{1}7:  ink_at %2 + 1
 %{1}3:  ink_at %2 + 2
@@ -28,14 +30,16 @@ cpu 8086
 %{1}12: ink_at %2
 %{1}4:  ink_at %2 + 1
         ret
-%{1}11: ink_at %2
-        jmp short %{1}3
-%{1}10: ink_at %2
-        jmp short %{1}2
-%{1}9:  ink_at %2
-        jmp short %{1}1
 %{1}8:  ink_at %2
         ret
+%endmacro
+%macro ink_jumps 2
+%{1}11: ink_at %2
+        jmp %{1}3
+%{1}10: ink_at %2
+        jmp %{1}2
+%{1}9:  ink_at %2
+        jmp %{1}1
 %endmacro
 
 ; The table of one set: %1 its name, %2 the routines' stem.

@@ -51,19 +51,18 @@ clip_copied:
 
 ; The four words of a clip window from CS:SI to CS:DI. Changes SI, DI.
 copy_clip:
-        push ax
         push cx
+        push ds
+        push es
+        push cs
+        pop ds
+        push cs
+        pop es
         mov cx, 4
-.word:
-        mov ax, [cs:si]
-        mov [cs:di], ax
-        inc si
-        inc si
-        inc di
-        inc di
-        loop .word
+        rep movsw
+        pop es
+        pop ds
         pop cx
-        pop ax
         ret
 
 ; SetRemapPasses(n), SetShadowMode(mode): the byte setting from the low
@@ -89,50 +88,60 @@ SetShadowMode:
 ; SetRemapTable(table far): 256 bytes into the RemapTable; a null pointer
 ; only asks for the address. DX:AX = the RemapTable's far pointer.
 SetRemapTable:
-        push di
+        push bp
+        mov bp, sp
         push cx
+        push si
+        push di
+        push ds
+        push es
+        lds si, arg(0)
+        mov cx, ds
+        or cx, si
+        jz .done
+        push cs
+        pop es
         mov di, IMAGE_SIZE + REMAP_TABLE_REL
         mov cx, 256
-        call copy_in
-        pop cx
-        pop di
+        rep movsb
+.done:
         mov ax, IMAGE_SIZE + REMAP_TABLE_REL
         mov dx, [cs:LoadSegmentFixup]
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop cx
+        pop bp
         retf
 
 ; SetSpriteColors(colours far): 16 bytes into the SpriteColorTable; a null
 ; pointer is ignored.
 SetSpriteColors:
-        push di
-        push cx
-        mov di, IMAGE_SIZE + SPRITE_COLOR_TABLE_REL
-        mov cx, 16
-        call copy_in
-        pop cx
-        pop di
-        retf
-
-; CX bytes from the setter's far-pointer argument to CS:DI, nothing for a
-; null pointer; the setter has pushed two words. Changes CX, DI.
-copy_in:
         push bp
         mov bp, sp
+        push cx
         push si
+        push di
         push ds
         push es
-        lds si, [bp + 12]                   ; BP, the near return, two words, the far return
-        mov bp, ds
-        or bp, si
+        lds si, arg(0)
+        mov cx, ds
+        or cx, si
         jz .done
         push cs
         pop es
+        mov di, IMAGE_SIZE + SPRITE_COLOR_TABLE_REL
+        mov cx, 16
         rep movsb
 .done:
         pop es
         pop ds
+        pop di
         pop si
+        pop cx
         pop bp
-        ret
+        retf
 
 ; --- Drawing -------------------------------------------------------------------
 ; The sprite's rectangle is clipped once against the window (itself moved

@@ -25,7 +25,7 @@ tx_line         equ WORK86 + 30             ; word: the line's page offset (one-
 tx_seg          equ WORK86 + 32             ; word: the string's segment (one-ink path)
 tx_start        equ WORK86 + 34             ; word: the string's offset (one-ink path)
 
-        ink_nibble ink_lo_, 4               ; the other set's table and ink_high in the gaps (ink.asm)
+        ink_jumps ink_lo_, 4                ; the rest of the stores in the gaps (ink.asm)
 
 ; Draws glyph AL (0..127) at page offset DI; the glyph fits the page.
 ; Changes AX, BX, CX, DX, SI, DI, DS, ES.

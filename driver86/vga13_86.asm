@@ -63,8 +63,10 @@ image:
         at_offset CPU_PATH
         db 0                                ; Bind sets it
 
-; The frame's code fills the room up to the constant tables.
+; The frame's code, then DrawText's stores of a right nibble, up to the
+; constant tables.
 %include "frame.asm"
+        ink_chains ink_lo_, 4
 
 ; The exported and internal constant tables.
         at_offset ROW_OFFSET_TABLE
@@ -74,7 +76,8 @@ RowOffsetTable:
         dw 320 * y
 %assign y y + 1
 %endrep
-        ink_nibble ink_hi_, 0               ; DrawText's stores (ink.asm) in the gaps
+        ink_chains ink_hi_, 0               ; DrawText's stores (ink.asm) in the gaps
+        ink_jumps ink_hi_, 0
         ink_table ink_high, ink_hi_
         at_offset NIBBLE_SWAP_TABLE
 NibbleSwapTable:
