@@ -146,7 +146,8 @@ SetSpriteColors:
 ; --- Drawing -------------------------------------------------------------------
 ; The sprite's rectangle is clipped once against the window (itself moved
 ; into the page); the visible rows are then walked from the top, every
-; opaque pixel stored through the pixel store in the record's order.
+; opaque pixel stored in the record's order: plain pixels and one pass of
+; the shadow by the row loops themselves, the rest through the pixel store.
 
 ; Working values (per call).
 sp_rows         equ WORK86                  ; word: H, visible rows
@@ -336,7 +337,9 @@ put_ripple:
         pop bx
         ret
 
-; Picks the pixel store from ShadowMode and RemapPasses. Changes AX.
+; Picks the pixel store from ShadowMode and RemapPasses, and what the row
+; loops store without it (sp_plain: plain, one pass of the shadow
+; forwards). Changes AX.
 choose_store:
         mov al, [cs:REMAP_PASSES]
         mov ah, 0
