@@ -106,6 +106,11 @@ void noOp(Host& h) { h.callSlot(vga13::slotIndex(vga13::Slot::NoOp19), {}); }
 void zeroQuery(Host& h) { h.zeroQuery(); }
 void setSpriteClip(Host& h) { h.setSpriteClip(0, 40, 0, 200); }
 void setShadowMode(Host& h) { h.setShadowMode(1); }
+void setRemapPasses(Host& h) { h.setRemapPasses(1); }
+void saveSpriteClipFull(Host& h) { h.saveSpriteClipFull(); }
+void restoreSpriteClip(Host& h) { h.restoreSpriteClip(); }
+void setSpriteColors(Host& h) { h.setSpriteColors({0, 0xB000}); }
+void setLineClip(Host& h) { h.setLineClip(0, 0, 319, 199); }
 void putPixel(Host& h) { h.putPixel(10, 10, 4); }
 void getPixel(Host& h) { h.getPixel(10, 10); }
 void clearPage(Host& h) { h.clearPage(); }
@@ -140,6 +145,11 @@ VGA13_86_BENCH(NoOp, noOp);
 VGA13_86_BENCH(ZeroQuery, zeroQuery);
 VGA13_86_BENCH(SetSpriteClip, setSpriteClip);
 VGA13_86_BENCH(SetShadowMode, setShadowMode);
+VGA13_86_BENCH(SetRemapPasses, setRemapPasses);
+VGA13_86_BENCH(SaveSpriteClipFull, saveSpriteClipFull);
+VGA13_86_BENCH(RestoreSpriteClip, restoreSpriteClip);
+VGA13_86_BENCH(SetSpriteColors, setSpriteColors);
+VGA13_86_BENCH(SetLineClip, setLineClip);
 VGA13_86_BENCH(PutPixel, putPixel);
 VGA13_86_BENCH(GetPixel, getPixel);
 VGA13_86_BENCH(ClearPage, clearPage);

@@ -60,32 +60,26 @@ bst_ref         equ WORK86 + 14             ; 3 bytes: the reference colour
 bst_k           equ WORK86 + 17             ; byte: the factor halved
 
 ; One candidate j at DS:SI (moved past it): its distance from the target
-; (DL, DH, AH) in DI, summed a channel at a time, dropped as soon as the sum
-; passes the best distance BP; taken on a distance no greater unless it is
-; colour i (SI then equals bst_exclude). BH is 0.
+; (DL, DH, BL) in DI, summed a channel at a time (a signed byte difference
+; squared by IMUL), dropped as soon as the sum passes the best distance BP;
+; taken on a distance no greater unless it is colour i (SI then equals
+; bst_exclude).
+%macro bst_channel 1
+        lodsb
+        sub al, %1
+        imul al
+%endmacro
 %macro bst_candidate 0
-        lodsb
-        sub al, dl
-        mov bl, al
-        mov cl, [cs:SquaresLow + bx]
-        mov ch, [cs:SquaresHigh + bx]
-        cmp cx, bp
+        bst_channel dl
+        cmp ax, bp
         ja %%pass2                          ; red alone is too far
-        mov di, cx
-        lodsb
-        sub al, dh
-        mov bl, al
-        mov cl, [cs:SquaresLow + bx]
-        mov ch, [cs:SquaresHigh + bx]
-        add di, cx
+        mov di, ax
+        bst_channel dh
+        add di, ax
         cmp di, bp
         ja %%pass1
-        lodsb
-        sub al, ah
-        mov bl, al
-        mov cl, [cs:SquaresLow + bx]
-        mov ch, [cs:SquaresHigh + bx]
-        add di, cx
+        bst_channel bl
+        add di, ax
         cmp di, bp
         ja %%next
         cmp si, [cs:bst_exclude]
@@ -148,9 +142,8 @@ BuildShadeTable:
         add si, 3
         mov [cs:bst_colour], si
         mov word [cs:bst_index], 1
-        xor bh, bh
 .colour:
-        ; The target colour: DL red, DH green, AH blue.
+        ; The target colour: DL red, DH green, BL blue.
         mov si, [cs:bst_colour]
 %macro bst_target 1
         lodsb
@@ -165,7 +158,7 @@ BuildShadeTable:
         bst_target 1
         mov dh, cl
         bst_target 2
-        mov ah, cl
+        mov bl, cl
         cmp si, [cs:bst_after_ref]
         jne .exclude
         mov si, [cs:bst_base]
@@ -178,12 +171,9 @@ BuildShadeTable:
         mov si, [cs:bst_base]
         add si, 3
 .candidate:
-%rep 3                                      ; 255 candidates: 85 rounds of 3
         bst_candidate
-%endrep
         cmp si, [cs:bst_end]
-        je .found
-        jmp .candidate
+        jne .candidate
 .found:
         mov ax, [cs:bst_best]
         sub ax, [cs:bst_base]
@@ -220,28 +210,3 @@ LoadSegmentFixup equ $ + 1                  ; the load segment, by the file's la
         pop bx
         pop bp
         retf
-
-; Squares of signed bytes: SquaresLow[b] and SquaresHigh[b] are the low and
-; high bytes of (b as a signed byte) squared.
-SquaresLow:
-%assign b 0
-%rep 256
-%if b < 128
-%assign s b
-%else
-%assign s b - 256
-%endif
-        db (s * s) & 0FFh
-%assign b b + 1
-%endrep
-SquaresHigh:
-%assign b 0
-%rep 256
-%if b < 128
-%assign s b
-%else
-%assign s b - 256
-%endif
-        db (s * s) >> 8
-%assign b b + 1
-%endrep

@@ -21,36 +21,49 @@ SetSpriteClip:
 
 ; SaveSpriteClipFull(): the window into the saved copy, then the whole page.
 SaveSpriteClipFull:
+        push si
+        push di
+        mov si, SPRITE_CLIP
+        mov di, SAVED_SPRITE_CLIP
+        call copy_clip
         push ax
-        mov ax, [cs:SPRITE_CLIP]
-        mov [cs:SAVED_SPRITE_CLIP], ax
-        mov ax, [cs:SPRITE_CLIP + 2]
-        mov [cs:SAVED_SPRITE_CLIP + 2], ax
-        mov ax, [cs:SPRITE_CLIP + 4]
-        mov [cs:SAVED_SPRITE_CLIP + 4], ax
-        mov ax, [cs:SPRITE_CLIP + 6]
-        mov [cs:SAVED_SPRITE_CLIP + 6], ax
         xor ax, ax
         mov [cs:SPRITE_CLIP], ax
         mov [cs:SPRITE_CLIP + 4], ax
-        mov word [cs:SPRITE_CLIP + 2], 40
-        mov word [cs:SPRITE_CLIP + 6], 200
+        mov al, 40
+        mov [cs:SPRITE_CLIP + 2], ax
+        mov al, 200
+        mov [cs:SPRITE_CLIP + 6], ax
         pop ax
-        retf
+        jmp short clip_copied
 
 ; RestoreSpriteClip(): the saved copy back into the window.
 RestoreSpriteClip:
-        push ax
-        mov ax, [cs:SAVED_SPRITE_CLIP]
-        mov [cs:SPRITE_CLIP], ax
-        mov ax, [cs:SAVED_SPRITE_CLIP + 2]
-        mov [cs:SPRITE_CLIP + 2], ax
-        mov ax, [cs:SAVED_SPRITE_CLIP + 4]
-        mov [cs:SPRITE_CLIP + 4], ax
-        mov ax, [cs:SAVED_SPRITE_CLIP + 6]
-        mov [cs:SPRITE_CLIP + 6], ax
-        pop ax
+        push si
+        push di
+        mov si, SAVED_SPRITE_CLIP
+        mov di, SPRITE_CLIP
+        call copy_clip
+clip_copied:
+        pop di
+        pop si
         retf
+
+; The four words of a clip window from CS:SI to CS:DI. Changes SI, DI.
+copy_clip:
+        push cx
+        push ds
+        push es
+        push cs
+        pop ds
+        push cs
+        pop es
+        mov cx, 4
+        rep movsw
+        pop es
+        pop ds
+        pop cx
+        ret
 
 ; SetRemapPasses(n), SetShadowMode(mode): the byte setting from the low
 ; byte; AX = its previous value.
@@ -86,8 +99,8 @@ SetRemapTable:
         mov cx, ds
         or cx, si
         jz .done
-        mov cx, cs
-        mov es, cx
+        push cs
+        pop es
         mov di, IMAGE_SIZE + REMAP_TABLE_REL
         mov cx, 256
         rep movsb
@@ -116,8 +129,8 @@ SetSpriteColors:
         mov cx, ds
         or cx, si
         jz .done
-        mov cx, cs
-        mov es, cx
+        push cs
+        pop es
         mov di, IMAGE_SIZE + SPRITE_COLOR_TABLE_REL
         mov cx, 16
         rep movsb
@@ -133,7 +146,8 @@ SetSpriteColors:
 ; --- Drawing -------------------------------------------------------------------
 ; The sprite's rectangle is clipped once against the window (itself moved
 ; into the page); the visible rows are then walked from the top, every
-; opaque pixel stored through the pixel store in the record's order.
+; opaque pixel stored in the record's order: plain pixels and one pass of
+; the shadow by the row loops themselves, the rest through the pixel store.
 
 ; Working values (per call).
 sp_rows         equ WORK86                  ; word: H, visible rows
@@ -147,13 +161,16 @@ sp_units        equ WORK86 + 14             ; byte: the width in column units
 sp_type         equ WORK86 + 15             ; byte
 sp_put          equ WORK86 + 16             ; word: the pixel store's routine
 sp_empty        equ WORK86 + 18             ; word: skip runs of no pixels met so far
-sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores
+sp_plain        equ WORK86 + 20             ; byte: 1 for plain stores, 2 for one pass of the shadow (forwards)
 sp_rowbytes     equ WORK86 + 22             ; word: bytes a PackedSprite row
 sp_mirror       equ WORK86 + 40             ; byte: 1 when drawn turned left to right
 sp_step         equ WORK86 + 42             ; word: +1, or -1 for a mirrored RunSprite row
 sp_lead         equ WORK86 + 44             ; word: the cut met first in a RunSprite row's codes
 sp_trail        equ WORK86 + 46             ; word: the cut met last
+sp_pairs        equ sp_lead                 ; word: a PackedSprite row's loop over whole bytes (not mirrored)
+sp_row_at       equ sp_trail                ; word: the page offset of a PackedSprite row (not mirrored)
 sp_colors       equ WORK86 + 24             ; 16 bytes: the colour table a PackedSprite is drawn through
+sp_remapped     equ WORK86 + 48             ; 16 bytes: the same colours through the remap
 
 ; Skip runs of no pixels make no progress; a record with this many in one
 ; call is malformed, and its drawing stops after the last.
@@ -320,7 +337,9 @@ put_ripple:
         pop bx
         ret
 
-; Picks the pixel store from ShadowMode and RemapPasses. Changes AX.
+; Picks the pixel store from ShadowMode and RemapPasses, and what the row
+; loops store without it (sp_plain: plain, one pass of the shadow
+; forwards). Changes AX.
 choose_store:
         mov al, [cs:REMAP_PASSES]
         mov ah, 0
@@ -334,6 +353,10 @@ choose_store:
         jmp short .chosen
 .shadowed:
         mov word [cs:sp_put], put_shadow
+        cmp al, 1
+        jne .passes
+        mov ah, 2                           ; one pass: stored in the drawers' loops
+.passes:
         test al, al
         jnz .chosen
         mov word [cs:sp_put], put_ripple
@@ -342,51 +365,63 @@ choose_store:
         cmp byte [cs:sp_mirror], 0
         je .forwards
         mov ah, 0                           ; a mirrored row stores through the routine
-        mov word [cs:sp_step], -1
+        neg word [cs:sp_step]
 .forwards:
         mov [cs:sp_plain], ah
         ret
 
 ; RunSprite codes at DS:SI (offsets wrap within the segment): passes over
-; CX pixels (a stretch of literals by searching for the next 0 byte); DX =
-; how far the last skip run reached beyond them. Nothing once the record
-; has shown MAX_EMPTY_RUNS empty runs. Changes AX, CX.
+; CX pixels (a stretch of literals by scanning for the next 0 byte with
+; REPNE SCASB); DX = how far the last skip run reached beyond them. Nothing
+; once the record has shown MAX_EMPTY_RUNS empty runs. Changes AX, CX.
 run_skip:
         xor dx, dx
-.code:
         jcxz .done
+        push es
+        push di
+        mov ax, ds
+        mov es, ax
+        mov di, si
+        xor ax, ax
+.code:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
-        jae .done
-        cmp byte [si], 0
-        je .run
-.literal:
-        inc si
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .literal
-.run:
-        mov al, [si + 1]
-        inc si
-        inc si
-        xor ah, ah
-        test al, al
+        jae .stop
+        repne scasb                         ; literals up to the next run, at most CX
+        jne .stop                           ; CX literals and no run
+        inc cx                              ; the run's 0 byte is no pixel
+        mov dl, [di]
+        inc di
+        test dl, dl
         jnz .counted
         inc word [cs:sp_empty]
 .counted:
-        cmp ax, cx
+        cmp dx, cx
         jae .beyond
-        sub cx, ax
+        sub cx, dx
         jmp short .code
+.stop:
+        xor dx, dx
+        jmp short .out
 .beyond:
-        sub ax, cx
-        mov dx, ax
+        sub dx, cx
+.out:
+        mov si, di
+        pop di
+        pop es
 .done:
         ret
 
+; One pass of the shadow for page pixel DI + %1 (ES the page), BH 0:
+; through the RemapTable. Changes BL.
+%macro shadow_pixel 1
+        mov bl, [es:di + %1]
+        mov bl, [cs:IMAGE_SIZE + REMAP_TABLE_REL + bx]
+        mov [es:di + %1], bl
+%endmacro
+
 ; Draws the next CX pixels of the codes at DS:SI to page offset DI on,
 ; rightwards (leftwards when mirrored); DX = how far the last skip run
-; reached beyond them. Changes AX, CX, DI.
+; reached beyond them. Changes AX, BX, CX, DI.
 run_draw:
         xor dx, dx
 .code:
@@ -394,24 +429,7 @@ run_draw:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
         jae .done
         cmp byte [si], 0
-        je .run
-        cmp byte [cs:sp_plain], 0
-        je .effect
-.plain:
-        movsb
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .plain
-        jmp short .run
-.effect:
-        lodsb
-        call [cs:sp_put]
-        add di, [cs:sp_step]
-        dec cx
-        jz .done
-        cmp byte [si], 0
-        jne .effect
+        jne .literals
 .run:
         mov al, [si + 1]
         inc si
@@ -437,6 +455,52 @@ run_draw:
         mov dx, ax
 .done:
         ret
+.literals:
+        cmp byte [cs:sp_plain], 1
+        jne .not_plain
+        ; Plain: the stretch's length by REPNE SCASB over the record, then
+        ; REP MOVSB.
+        mov bx, cx
+        push es
+        push di
+        mov ax, ds
+        mov es, ax
+        mov di, si
+        xor al, al
+        repne scasb                         ; up to the run's 0 byte, at most CX pixels
+        jne .all                            ; no run in reach: CX literals
+        inc cx                              ; the 0 byte is no pixel
+.all:
+        pop di
+        pop es
+        sub bx, cx
+        xchg bx, cx                         ; CX the stretch, BX the pixels after it
+        rep movsb
+        mov cx, bx
+        jcxz .done
+        jmp short .run                      ; SI is at the run that ends the stretch
+.not_plain:
+        ja .shadow_stretch
+.effect:
+        lodsb
+        call [cs:sp_put]
+        add di, [cs:sp_step]
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .effect
+        jmp short .run
+.shadow_stretch:                            ; one pass of the shadow
+        xor bx, bx
+.shadow:
+        inc si
+        shadow_pixel 0
+        inc di
+        dec cx
+        jz .done
+        cmp byte [si], 0
+        jne .shadow
+        jmp .run
 
 ; The visible rows of a RunSprite (DS:SI its record, ES the page). The
 ; codes of a row start at its left edge (mirrored: at the page's right): the
@@ -463,7 +527,6 @@ run_rows:
         cmp word [cs:sp_empty], MAX_EMPTY_RUNS
         jae .done
         mov di, bp
-        mov bx, [cs:sp_trail]               ; what is left to pass after the visible part
         mov cx, [cs:sp_visible]             ; pixels to show
         cmp word [cs:sp_lead], 0
         je .show
@@ -486,6 +549,7 @@ run_rows:
 .show:
         call run_draw
 .right_cut:                                 ; DX passed beyond what is shown
+        mov bx, [cs:sp_trail]               ; what is left to pass after the visible part
         sub bx, dx
         jbe .next
         mov cx, bx
@@ -497,10 +561,42 @@ run_rows:
 .done:
         ret
 
+; A PackedSprite byte AL: AL = its left pixel's colour (the high nibble's),
+; AH = its right one's, through the colour table at sp_colors. BH is 0;
+; changes BL.
+%macro packed_colours 0
+        mov bl, al
+        and bl, 15
+        mov ah, [cs:sp_colors + bx]
+        mov bl, al
+        mov bl, [cs:NibbleSwapTable + bx]
+        and bl, 15
+        mov al, [cs:sp_colors + bx]
+%endmacro
+
+; The ripple for page pixel DI + %1 (ES the page) into %2 and back: the
+; pixel (DH AND 7) to the right (the pixel itself where that would pass the
+; page's end); DH = that distance + 1. BH is 0; changes BL, BP.
+%macro ripple_pixel 2
+        and dh, 7
+        mov bl, dh
+        inc dh
+        lea bp, [bx + di + %1]
+        cmp bp, 64000
+        jb %%inside
+        lea bp, [di + %1]
+%%inside:
+        mov %2, [es:bp]
+        mov [es:di + %1], %2
+%endmacro
+
 ; The visible rows of a PackedSprite (DS:SI its record, ES the page)
 ; through the colour table at sp_colors: a lone low nibble first when the
-; first visible column is odd, then whole bytes (plain: a word store where
-; both pixels are opaque), then a lone high nibble.
+; first visible column is odd, then whole bytes, then a lone high nibble.
+; The whole bytes go through a loop of the effect's own: plain (a word
+; store where both pixels are opaque), one pass of the shadow, the ripple
+; (its phase in DH, stored back after the row), or the pixel store for the
+; others. A byte 0 draws nothing when colour 0 is transparent.
 packed_rows:
         mov al, [cs:sp_units]
         xor ah, ah
@@ -513,11 +609,23 @@ packed_rows:
         mov ax, [cs:sp_left]
         shr ax, 1
         add si, ax                          ; the first visible pixel's byte
-        mov bp, [cs:sp_dest]
+        mov ax, [cs:sp_dest]
+        mov [cs:sp_row_at], ax
+        mov ax, .plain_pair
+        cmp byte [cs:sp_plain], 1
+        je .pairs_known
+        mov ax, .shadow_pair
+        ja .pairs_known
+        mov ax, .ripple_pairs
+        cmp word [cs:sp_put], put_ripple
+        je .pairs_known
+        mov ax, .stored_pair
+.pairs_known:
+        mov [cs:sp_pairs], ax
         xor bx, bx
 .row:
         push si
-        mov di, bp
+        mov di, [cs:sp_row_at]
         mov dx, [cs:sp_visible]
         test byte [cs:sp_left], 1
         jz .bytes
@@ -535,62 +643,37 @@ packed_rows:
         mov cx, dx
         shr cx, 1                           ; whole bytes
         jz .last
-        cmp byte [cs:sp_plain], 0
-        je .stored_pair
+        jmp [cs:sp_pairs]
 .plain_pair:
         lodsb
-        mov bl, al
-        mov bl, [cs:NibbleSwapTable + bx]
-        and bl, 15
-        mov ah, [cs:sp_colors + bx]         ; the left pixel
-        mov bl, al
-        and bl, 15
-        mov al, [cs:sp_colors + bx]         ; the right one
-        test ah, ah
-        jz .left_clear
         test al, al
-        jz .left_only
-        xchg al, ah
+        jz .plain_zero
+.plain_byte:
+        packed_colours
+        test al, al
+        jz .plain_left_clear
+        test ah, ah
+        jz .plain_left_only
         stosw
         loop .plain_pair
         jmp short .last
-.left_only:
-        mov [es:di], ah
-        inc di
-        inc di
-        loop .plain_pair
-        jmp short .last
-.left_clear:
-        test al, al
-        jz .both_clear
-        mov [es:di + 1], al
-.both_clear:
-        inc di
+.plain_left_only:
+        stosb
         inc di
         loop .plain_pair
         jmp short .last
-.stored_pair:
-        lodsb
-        mov bl, al
-        mov bl, [cs:NibbleSwapTable + bx]
-        and bl, 15
-        mov ah, [cs:sp_colors + bx]         ; the left pixel
-        mov bl, al
-        and bl, 15
-        mov al, [cs:sp_colors + bx]         ; the right one
+.plain_left_clear:
         test ah, ah
-        jz .left_done
-        xchg al, ah
-        call [cs:sp_put]                    ; keeps AH
-        mov al, ah
-.left_done:
+        jz .plain_clear
+        mov [es:di + 1], ah
+        jmp short .plain_clear
+.plain_zero:
+        cmp byte [cs:sp_colors], 0
+        jne .plain_byte
+.plain_clear:
         inc di
-        test al, al
-        jz .right_done
-        call [cs:sp_put]
-.right_done:
         inc di
-        loop .stored_pair
+        loop .plain_pair
 .last:
         test dl, 1
         jz .row_done                        ; the byte's first pixel alone
@@ -605,10 +688,79 @@ packed_rows:
 .row_done:
         pop si
         add si, [cs:sp_rowbytes]
-        add bp, 320
+        add word [cs:sp_row_at], 320
         dec word [cs:sp_rows]
         jnz .row
         ret
+.shadow_pair:
+        lodsb
+        test al, al
+        jz .shadow_zero
+.shadow_byte:
+        packed_colours
+        test al, al
+        jz .shadow_right
+        shadow_pixel 0
+.shadow_right:
+        test ah, ah
+        jz .shadow_clear
+        shadow_pixel 1
+.shadow_clear:
+        inc di
+        inc di
+        loop .shadow_pair
+        jmp short .last
+.shadow_zero:
+        cmp byte [cs:sp_colors], 0
+        je .shadow_clear
+        jmp short .shadow_byte
+.ripple_pairs:
+        mov dh, [cs:RIPPLE_PHASE]
+        and dh, 7
+        or dh, 80h                          ; no pixel stored yet
+.ripple_pair:
+        lodsb
+        test al, al
+        jz .ripple_zero
+.ripple_byte:
+        packed_colours
+        test al, al
+        jz .ripple_right
+        ripple_pixel 0, al
+.ripple_right:
+        test ah, ah
+        jz .ripple_clear
+        ripple_pixel 1, ah
+.ripple_clear:
+        inc di
+        inc di
+        loop .ripple_pair
+        test dh, dh
+        js .ripple_kept
+        mov [cs:RIPPLE_PHASE], dh
+        mov byte [cs:RIPPLE_PHASE + 1], 0
+.ripple_kept:
+        jmp .last
+.ripple_zero:
+        cmp byte [cs:sp_colors], 0
+        je .ripple_clear
+        jmp short .ripple_byte
+.stored_pair:
+        lodsb
+        packed_colours
+        test al, al
+        jz .left_done
+        call [cs:sp_put]
+.left_done:
+        inc di
+        mov al, ah
+        test al, al
+        jz .right_done
+        call [cs:sp_put]
+.right_done:
+        inc di
+        loop .stored_pair
+        jmp .last
 
 ; The visible rows of a PackedSprite turned left to right: each row from
 ; the byte of the leftmost visible page pixel (sprite column W - 1 - S)
@@ -725,21 +877,64 @@ draw_sprite:
 .packed:
         ; The sprite's own colour table, read wrapping within its segment.
         push si
+        push es
         add si, 4
+        push cs
+        pop es
         mov di, sp_colors
         mov cx, 16
-.color:
-        lodsb
-        mov [cs:di], al
-        inc di
-        loop .color
+        rep movsb
+        pop es
         pop si
         call packed_drawer
 .done:
         restore_all_retf
 
-; The PackedSprite rows, mirrored or not.
+; The PackedSprite rows, mirrored or not. Through the remap without a
+; shadow, the 16 colours are remapped once for the call and drawn plain,
+; unless an opaque colour becomes 0 (every pixel then goes through the
+; remap).
 packed_drawer:
+        cmp word [cs:sp_put], put_remap
+        jne .drawn_as_chosen
+        push ds
+        push es
+        push si
+        mov ax, cs
+        mov ds, ax
+        mov es, ax
+        mov bx, IMAGE_SIZE + REMAP_TABLE_REL
+        mov si, sp_colors
+        mov di, sp_remapped
+        mov dx, 16
+.colour:
+        lodsb
+        test al, al
+        jz .remapped
+        mov cl, [REMAP_PASSES]
+.pass:
+        xlatb
+        dec cl
+        jnz .pass
+        test al, al
+        jz .keep                            ; an opaque colour remapped to 0
+.remapped:
+        stosb
+        dec dx
+        jnz .colour
+        mov si, sp_remapped
+        mov di, sp_colors
+        mov cx, 8
+        rep movsw
+        mov word [cs:sp_put], put_plain
+        mov al, [sp_mirror]
+        xor al, 1
+        mov [sp_plain], al                  ; a mirrored row stores through the routine
+.keep:
+        pop si
+        pop es
+        pop ds
+.drawn_as_chosen:
         cmp byte [cs:sp_mirror], 0
         jne .mirrored
         jmp packed_rows

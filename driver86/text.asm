@@ -20,6 +20,12 @@ tx_row          equ WORK86 + 20             ; word: rows of the glyph left
 tx_at           equ WORK86 + 22             ; word: the string's offset
 tx_x            equ WORK86 + 24             ; word
 tx_y            equ WORK86 + 26             ; word
+tx_ylim         equ WORK86 + 28             ; word: the last y a glyph fits at (one-ink path)
+tx_line         equ WORK86 + 30             ; word: the line's page offset (one-ink path)
+tx_seg          equ WORK86 + 32             ; word: the string's segment (one-ink path)
+tx_start        equ WORK86 + 34             ; word: the string's offset (one-ink path)
+
+        ink_jumps ink_lo_, 4                ; the rest of the stores in the gaps (ink.asm)
 
 ; Draws glyph AL (0..127) at page offset DI; the glyph fits the page.
 ; Changes AX, BX, CX, DX, SI, DI, DS, ES.
@@ -166,6 +172,28 @@ DrawText:
         mov [cs:tx_page], bx
         ; SI x, DI y; the string's bytes at arg(0).
         mov bx, arg(0)
+        ; One ink on a page, glyphs 8 wide (a byte a row), the first line
+        ; fits, and the font's glyph offsets can be read as words: the
+        ; one-ink path.
+        test byte [cs:tx_flip], 0FFh
+        jnz .char
+        cmp byte [cs:tx_ink], 0
+        je .char
+        cmp word [cs:tx_page], 0
+        je .char
+        cmp word [cs:tx_width], 8
+        jne .char
+        cmp si, 320 - 8
+        ja .char
+        cmp word [cs:tx_font], 0FEFEh
+        jae .char
+        mov ax, 200
+        sub ax, [cs:tx_height]
+        jl .char
+        cmp di, ax
+        jg .char
+        cmp ax, 200
+        jne one_ink                         ; not for a height of 0
 .char:
         mov ds, arg(1)
         mov al, [bx]
@@ -185,7 +213,7 @@ DrawText:
         jbe .fits_row
         mov si, [cs:tx_margin]
         add di, [cs:tx_height]
-.fits_row:
+.fits_row:                                  ; the one-ink path's way back (AL the code)
         cmp di, 200
         jae .done
         cmp word [cs:tx_page], 0
@@ -217,3 +245,94 @@ DrawText:
         jne .char
 .done:
         restore_all_retf
+text_done equ DrawText.done
+text_next equ DrawText.next
+text_fits_row equ DrawText.fits_row
+
+; The one-ink path of DrawText (AX the last y a glyph fits at; SI x, DI y,
+; BX the string's offset): DX x, BP the string's offset, AH the ink, CL 3.
+; It goes on through the general loop from a line a glyph does not fit.
+one_ink:
+        mov [cs:tx_ylim], ax
+        mov dx, si
+        mov [cs:tx_y], di
+        add di, di
+        mov ax, [cs:RowOffsetTable + di]
+        mov [cs:tx_line], ax
+        mov ax, arg(1)
+        mov [cs:tx_seg], ax
+        mov [cs:tx_start], bx
+        mov bp, bx
+        mov es, [cs:tx_page]
+        mov ah, [cs:tx_ink]
+        mov cl, 3
+.char:
+        mov ds, [cs:tx_seg]
+        mov al, [ds:bp]
+        cmp al, 13
+        jbe .special
+.glyph:
+        cmp dx, 320 - 8
+        ja .line
+.draw:
+        mov bl, al
+        and bx, 7Fh
+        add bx, bx
+        mov ds, [cs:tx_font + 2]
+        add bx, [cs:tx_font]
+        mov si, [bx + 2]
+        add si, [cs:tx_font]                ; the bitmap
+        mov di, [cs:tx_line]
+        add di, dx
+        mov ch, [cs:tx_height]
+.row:
+        lodsb
+        mov bl, al
+        and bl, 0F0h
+        shr bl, cl
+        call [cs:ink_high + bx]
+        mov bl, al
+        and bl, 0Fh
+        add bl, bl
+        call [cs:ink_low + bx]
+        add di, 320
+        dec ch
+        jnz .row
+        add dx, 8
+.next:
+        inc bp
+        cmp bp, [cs:tx_start]
+        jne .char
+.done:
+        jmp text_done
+.special:
+        test al, al
+        jz .done
+        cmp al, 13
+        jne .glyph
+.line:                                      ; a carriage return, or a glyph past the right edge
+        mov dx, [cs:tx_margin]
+        mov di, [cs:tx_y]
+        add di, [cs:tx_height]
+        cmp di, 200
+        jae .done
+        mov [cs:tx_y], di
+        cmp di, [cs:tx_ylim]
+        ja .general
+        mov bx, di
+        add bx, bx
+        mov bx, [cs:RowOffsetTable + bx]
+        mov [cs:tx_line], bx
+        cmp al, 13
+        je .next
+        jmp .draw
+.general:                                   ; SI x, DI y, BX the string's offset, BP the frame
+        mov si, dx
+        mov bx, bp
+        mov bp, sp
+        add bp, 16
+        cmp al, 13
+        jne .fits
+        jmp text_next
+.fits:
+        jmp text_fits_row

@@ -10,6 +10,7 @@
 cpu 8086
 %include "driver86.inc"
 %include "macros.asm"
+%include "ink.asm"
 
 ; --- The MZ header -----------------------------------------------------------
 section header start=0
@@ -62,8 +63,10 @@ image:
         at_offset CPU_PATH
         db 0                                ; Bind sets it
 
-; The frame's code fills the room up to the constant tables.
+; The frame's code, then DrawText's stores of a right nibble, up to the
+; constant tables.
 %include "frame.asm"
+        ink_chains ink_lo_, 4
 
 ; The exported and internal constant tables.
         at_offset ROW_OFFSET_TABLE
@@ -73,6 +76,9 @@ RowOffsetTable:
         dw 320 * y
 %assign y y + 1
 %endrep
+        ink_chains ink_hi_, 0               ; DrawText's stores (ink.asm) in the gaps
+        ink_jumps ink_hi_, 0
+        ink_table ink_high, ink_hi_
         at_offset NIBBLE_SWAP_TABLE
 NibbleSwapTable:
 %assign b 0
@@ -83,6 +89,7 @@ NibbleSwapTable:
         at_offset GLYPH_MASK_TABLE
 GlyphMaskTable:
         GLYPH_MASK_BYTES
+        ink_table ink_low, ink_lo_
         at_offset CODE_START
 
 %include "raster.asm"

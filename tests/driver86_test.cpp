@@ -278,6 +278,7 @@ class Twin {
   Host& ref() { return *ref_; }
   Host& dut() { return *dut_; }
   std::mt19937& rng() { return rng_; }
+  const std::vector<FarPointer>& fonts() const { return fonts_; }
 
   // Changes the host's data alike on both: a PageTable word to 0, to another
   // page's segment or back; the current page number.
@@ -492,8 +493,9 @@ class Twin {
   }
 
   // Fonts from C000:0000 on (widths and heights at and beyond the drawn
-  // ones, one across its segment's end) and strings (line breaks, codes
-  // above 127, one without a terminator in a segment of its own).
+  // ones, glyph offsets just before and across their segment's end) and
+  // strings (line breaks, codes above 127, one without a terminator in a
+  // segment of its own).
   void place(const Bytes& bytes, FarPointer at) {
     for (Host* h : {ref_.get(), dut_.get()})
       for (size_t i = 0; i < bytes.size(); ++i) h->mem().wr8(at.seg, uint16_t(at.off + i), bytes[i]);
@@ -502,8 +504,8 @@ class Twin {
     const struct {
       uint8_t width, height;
       uint16_t off;
-    } shapes[] = {{8, 8, 0},      {8, 16, 0}, {5, 7, 0}, {12, 10, 0}, {24, 16, 0}, {9, 1, 0xFF80},
-                  {6, 9, 0xFEFD}, {1, 3, 0},  {0, 8, 0}, {25, 8, 0},  {8, 0, 0},   {17, 40, 0}};
+    } shapes[] = {{8, 8, 0}, {8, 16, 0}, {5, 7, 0},  {12, 10, 0}, {24, 16, 0}, {9, 1, 0xFF80}, {6, 9, 0xFEFD},
+                  {1, 3, 0}, {0, 8, 0},  {25, 8, 0}, {8, 0, 0},   {17, 40, 0}, {8, 5, 0xFEFD}, {8, 4, 0xFF01}};
     uint16_t seg = 0xC000;
     for (const auto& f : shapes) {
       const unsigned glyph = unsigned((f.width + 7) / 8) * f.height;
@@ -590,6 +592,31 @@ TEST_P(Driver86Compare, ShadeTablesMatchTheReference) {
                  std::to_string(c.reference) + " factor " + std::to_string(c.factor));
     const uint16_t args[] = {c.off, c.seg, c.copyOff, c.copySeg, c.reference, c.factor};
     twin.callBoth(Slot::BuildShadeTable, args);
+  }
+}
+
+// DrawText in the 8x8 and 8x16 fonts from every x of a line's last glyphs
+// and the rows where the last line fits or not, in one colour, the other,
+// and both: lines that wrap at the right edge, carriage returns, a line
+// that does not fit below.
+TEST_P(Driver86Compare, TextLinesMatchTheReferenceAtThePageEdges) {
+  Twin twin(GetParam(), 17);
+  const std::string text =
+      "ab\rcd\x01"
+      "efghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNO\r\rPQ";
+  for (Host* h : {&twin.ref(), &twin.dut()})
+    for (size_t i = 0; i <= text.size(); ++i) h->mem().wr8(0xB000, uint16_t(i), i < text.size() ? uint8_t(text[i]) : 0);
+  const struct { uint8_t fg, bg; } colours[] = {{15, 0}, {0, 9}, {15, 9}};
+  for (unsigned f = 0; f < 2; ++f) {
+    for (Host* h : {&twin.ref(), &twin.dut()}) h->setFont(twin.fonts()[f]);
+    for (int x : {0, 1, 7, 296, 303, 304, 305, 311, 312, 313, 319})
+      for (int y : {0, 167, 168, 176, 183, 184, 185, 191, 192, 193, 199})
+        for (const auto& c : colours) {
+          SCOPED_TRACE("font " + std::to_string(f) + " x " + std::to_string(x) + " y " + std::to_string(y) +
+                       " colours " + std::to_string(c.fg) + ", " + std::to_string(c.bg));
+          const uint16_t args[] = {0, 0xB000, uint16_t(x), uint16_t(y), c.fg, c.bg};
+          twin.callBoth(Slot::DrawText, args);
+        }
   }
 }
 
