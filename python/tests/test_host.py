@@ -97,6 +97,24 @@ class Drawing(unittest.TestCase):
                     self.assertEqual(host.get_pixel(x, y), colour, (x, y))
                     self.assertEqual(page[y * 320 + x], colour, (x, y))
 
+    def test_a_script_draws_what_the_calls_draw_and_names_its_failing_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, "s.bin"), "wb") as f:
+                f.write(SPRITE)
+            with vga13.Host() as host:
+                sprite, text = draw(host)
+                want = host.read_page()
+            with vga13.Host() as host:
+                printed = host.run_script(script(sprite, text).split("dump")[0], folder=tmp)
+                self.assertEqual(host.read_page(), want)
+                self.assertIn("DrawText AX=", printed)
+                with self.assertRaises(vga13.ScriptError) as caught:
+                    host.run_script(b"call FillRect 0 0 9 9 4\ncall FillRect 1 2\n")
+                self.assertEqual(caught.exception.line, 2)
+                self.assertIn("script:2:", str(caught.exception))
+                self.assertTrue(caught.exception.output.startswith("FillRect AX="))
+                self.assertEqual(host.get_pixel(9, 9), 4, "the line before the failing one ran")
+
     def test_typed_methods_equal_raw_calls_by_slot(self):
         # Each method's arguments reach its slot in the entry list's order:
         # the same entry called by name with its words draws and answers the

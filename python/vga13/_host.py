@@ -413,6 +413,29 @@ class Host:
         self._do("vga13_frame", word, out, size.bytes, _order(order), scale, 1 if aspect else 0, pitch)
         return out.raw
 
+    # --- Scripts -----------------------------------------------------------
+    def run_script(self, text, folder=None):
+        """Runs a script of driver calls (the lines `vga13 run` takes; str or
+        bytes) and returns what its lines print, a line per call. Relative
+        file names are taken from folder (None: the current folder). A line
+        that is wrong or fails raises ScriptError, whose line attribute is
+        its number (from 1) and whose output is what the lines before it
+        printed; those lines have run."""
+        data = text.encode() if isinstance(text, str) else bytes(text)
+        where = None if folder is None else os.fsencode(folder)
+        line = ctypes.c_uint(0)
+        output = ctypes.c_char_p()
+        status = self._lib.vga13_run_script(self._handle(), data, len(data), where, ctypes.byref(line),
+                                            ctypes.byref(output))
+        printed = (output.value or b"").decode(errors="replace")
+        try:
+            _raise(status, self._lib)
+        except Error as e:
+            e.line = line.value
+            e.output = printed
+            raise
+        return printed
+
     # --- numpy -------------------------------------------------------------
     def page_array(self, word=0):
         """read_page as a numpy array of 200 rows of 320 uint8."""
