@@ -212,7 +212,7 @@ CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
       mem_->wr16(r.ss, r.sp, args[k]);
     }
   }
-  cpu_->farCall(r, entry.seg, entry.off);
+  cpu_->farCall(r, entry.seg, entry.off, args);
   r.sp = uint16_t(r.sp + 2 * args.size());  // the caller removes its arguments
   return CallResult{r};
 }

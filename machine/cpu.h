@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,6 +92,14 @@ class Cpu {
   // Throws CpuError when the call cannot be completed, and rethrows what a
   // host routine threw.
   virtual void farCall(Regs& regs, uint16_t seg, uint16_t off) = 0;
+  // Far-calls seg:off as above, the words pushed at regs.ss:regs.sp given
+  // here too (first argument first): a CPU may take them from here rather
+  // than read them back from the stack, and any word an entry takes beyond
+  // them from the stack above them.
+  virtual void farCall(Regs& regs, uint16_t seg, uint16_t off, std::span<const uint16_t> args) {
+    (void)args;
+    farCall(regs, seg, off);
+  }
 };
 
 }  // namespace vga13

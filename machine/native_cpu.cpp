@@ -52,7 +52,7 @@ void NativeCpu::driverLoaded(uint16_t segment) {
   }
 }
 
-void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
+void NativeCpu::call(Regs& regs, uint16_t seg, uint16_t off, std::span<const uint16_t> pushed) {
   if (depth_ > 8) throw CpuError("far calls nested too deeply at " + where(seg, off));
   // The far return address.
   regs.sp = uint16_t(regs.sp - 4);
@@ -78,8 +78,14 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
 
   const EntryInfo& entry = kEntries[dispatch_[off]];
   uint16_t args[8] = {};
+  const uint16_t* words = args;
   const uint32_t first = uint32_t(regs.sp) + 4;
-  if (first + sizeof args <= 0x10000) {
+  if (pushed.size() >= entry.words) {
+    words = pushed.data();
+  } else if (!pushed.empty()) {  // fewer than the entry takes: the rest from the stack above them
+    for (unsigned k = 0; k < entry.words; ++k)
+      args[k] = k < pushed.size() ? pushed[k] : mem_.rd16(regs.ss, uint16_t(first + 2 * k));
+  } else if (first + sizeof args <= 0x10000) {
     // All eight words, however many the entry takes: a copy of fixed size
     // is a pair of moves, one of the entry's size a string move whose
     // start-up costs more than the call's own work.
@@ -92,7 +98,7 @@ void NativeCpu::farCall(Regs& regs, uint16_t seg, uint16_t off) {
   Regs* outer = current_;
   current_ = &regs;
   ++depth_;
-  const uint32_t result = entry.fn(env, drv::Args{args});  // the bridges let nothing through
+  const uint32_t result = entry.fn(env, drv::Args{words});  // the bridges let nothing through
   current_ = outer;
   --depth_;
   if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));

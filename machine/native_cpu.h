@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <span>
 
 #include "driver/frame/isa.h"
 #include "machine/address_space.h"
@@ -28,7 +29,12 @@ class NativeCpu : public Cpu {
   // Reads the entry offsets from the freshly loaded image: EntryQuery at 0,
   // Bind where the image says, slot i's entry at the offset in slot i.
   void driverLoaded(uint16_t segment) override;
-  void farCall(Regs& regs, uint16_t seg, uint16_t off) override;
+  void farCall(Regs& regs, uint16_t seg, uint16_t off) override { call(regs, seg, off, {}); }
+  // The entry takes its argument words from args: a read back from the
+  // stack just written would wait for the stores to land.
+  void farCall(Regs& regs, uint16_t seg, uint16_t off, std::span<const uint16_t> args) override {
+    call(regs, seg, off, args);
+  }
 
   // Bridges for the driver's hooks. The driver is built without exceptions,
   // so none may leave these: the first one thrown under them (by a host
@@ -39,6 +45,8 @@ class NativeCpu : public Cpu {
                                 uint16_t ds);
 
  private:
+  void call(Regs& regs, uint16_t seg, uint16_t off, std::span<const uint16_t> pushed);
+
   AddressSpace& mem_;
   HostRoutines& routines_;
   PortSink& ports_;

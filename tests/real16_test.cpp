@@ -720,6 +720,22 @@ TEST(BothCpus, AHostRoutineThatThrowsReachesTheCaller) {
 // A host routine that calls the driver through the host while the driver's
 // call to it is under way (AllocBlock drawing a pixel): the inner call runs
 // and the outer one goes on where it was.
+// A raw call that pushes fewer words than the entry takes: the entry finds
+// the rest above them on the caller's stack, on either CPU.
+TEST(BothCpus, AWordTheCallerDidNotPushComesFromTheStackAboveTheOthers) {
+  for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
+    SCOPED_TRACE(cpuKindName(kind));
+    HostOptions o;
+    o.cpu = kind;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    host.mem().wr16(map::kStackSegment, map::kStackTop, 0x55);  // where PutPixel's colour would lie
+    host.callSlot(slotIndex(Slot::PutPixel), {7, 3});
+    EXPECT_EQ(host.getPixel(7, 3), 0x55);
+  }
+}
+
 TEST(BothCpus, AHostRoutineCanCallTheDriver) {
   for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
     SCOPED_TRACE(cpuKindName(kind));
