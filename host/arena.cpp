@@ -62,7 +62,7 @@ void Arena::release(uint32_t at) {
   used_.erase(u);
 }
 
-void Arena::checkNotReleased(uint32_t at, std::string_view what) const {
+void Arena::checkReleased(uint32_t at, std::string_view what) const {
   auto r = released_.upper_bound(at);
   if (r == released_.begin()) return;
   --r;

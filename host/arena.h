@@ -34,7 +34,9 @@ class Arena {
   // Throws ArenaError when `at` lies in a block that was released and has
   // not been handed out again since: a pointer used after its release.
   // Addresses the arena never handed out are the caller's own and pass.
-  void checkNotReleased(uint32_t at, std::string_view what) const;
+  void checkNotReleased(uint32_t at, std::string_view what) const {
+    if (!released_.empty()) checkReleased(at, what);  // every typed call with a pointer asks
+  }
 
   uint32_t from() const { return from_; }
   uint32_t to() const { return to_; }
@@ -42,6 +44,8 @@ class Arena {
   size_t blocksInUse() const { return used_.size(); }
 
  private:
+  void checkReleased(uint32_t at, std::string_view what) const;
+
   uint32_t from_, to_;
   std::map<uint32_t, uint32_t> used_;      // start -> size (paragraphs rounded)
   std::map<uint32_t, uint32_t> released_;  // released and not reused since
