@@ -62,6 +62,39 @@ inline void copy64(uint8_t* dst, const uint8_t* src, uint32_t k) {
   }
 }
 
+// A 256-byte table prepared for lookups 32 bytes at a time by the byte
+// shuffle, which looks up 16 bytes and gives 0 for an index with its top bit
+// set. Each half of the table is read as eight rows of 16: an index x of the
+// low half plus 0x70 - 16 t (saturating) keeps its low nibble and its top
+// bit clear exactly when x <= 16 t + 15, so rows t = h .. 7 answer an index
+// in row h; kept as each row XOR the next (row 7 as itself), their answers
+// XOR to row h's byte. The high half likewise, with the top bit flipped.
+// Three operations a row: 48 for 32 lookups.
+struct Lut256 {
+  __m256i rows[16];
+};
+
+inline void prepareLut(const uint8_t* table, Lut256& lut) {
+  for (int h = 0; h < 16; ++h) {
+    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h));
+    if (h != 7 && h != 15)
+      row = _mm_xor_si128(row, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (h + 1))));
+    lut.rows[h] = _mm256_broadcastsi128_si256(row);
+  }
+}
+
+inline __m256i lookup(const Lut256& lut, __m256i x) {
+  alignas(32) static constexpr uint8_t kBias[8] = {0x70, 0x60, 0x50, 0x40, 0x30, 0x20, 0x10, 0x00};
+  const __m256i y = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
+  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+  for (int t = 0; t < 8; ++t) {
+    const __m256i bias = _mm256_set1_epi8(char(kBias[t]));
+    lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(lut.rows[t], _mm256_adds_epu8(x, bias)));
+    hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(lut.rows[8 + t], _mm256_adds_epu8(y, bias)));
+  }
+  return _mm256_xor_si256(lo, hi);
+}
+
 VGA13_AVX2_END
 
 }  // namespace vga13::drv::avx2
