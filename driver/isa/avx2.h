@@ -70,7 +70,7 @@ inline void copy64(uint8_t* dst, const uint8_t* src, uint32_t k) {
 // in row h; kept as each row XOR the next (row 7 as itself), their answers
 // XOR to row h's byte. The high half likewise, with the top bit flipped.
 // Three operations a row: 48 for 32 lookups.
-struct Lut256 {
+struct alignas(32) Lut256 {
   __m256i rows[16];
 };
 
@@ -89,8 +89,14 @@ inline __m256i lookup(const Lut256& lut, __m256i x) {
   __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
   for (int t = 0; t < 8; ++t) {
     const __m256i bias = _mm256_set1_epi8(char(kBias[t]));
-    lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(lut.rows[t], _mm256_adds_epu8(x, bias)));
-    hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(lut.rows[8 + t], _mm256_adds_epu8(y, bias)));
+    // The rows are read from memory at every lookup: held in registers
+    // across a loop that needs its own, they were copied to the stack and
+    // back at every step.
+    __m256i a, b;
+    asm("vmovdqa %1, %0" : "=x"(a) : "m"(lut.rows[t]));
+    asm("vmovdqa %1, %0" : "=x"(b) : "m"(lut.rows[8 + t]));
+    lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(a, _mm256_adds_epu8(x, bias)));
+    hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(b, _mm256_adds_epu8(y, bias)));
   }
   return _mm256_xor_si256(lo, hi);
 }

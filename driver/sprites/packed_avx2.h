@@ -1,6 +1,9 @@
-// PackedSprite rows at the avx2 level, plain stores: 32 pixels a step from
-// 16 bytes, the nibbles looked up in the colour table by the byte shuffle,
-// the page's own bytes kept wherever the colour is 0. Rows whose bytes would
+// PackedSprite rows at the avx2 level, plain, remapped or as a shadow: 32
+// pixels a step from 16 bytes, the nibbles looked up in the colour table by
+// the byte shuffle, the page's own bytes kept wherever the colour is 0. The
+// remap looks the nibbles up in the colour table through the composed
+// RemapTable as well; the shadow looks the page's 32 bytes up in the
+// composed table (avx2::lookup). Rows whose bytes would
 // pass the segment's end go a pixel at a time, and so do a row's last
 // pixels where a whole step would pass the page's or the segment's end.
 #pragma once
@@ -23,10 +26,17 @@ namespace at_avx2 {
 
 VGA13_AVX2_BEGIN
 
-template <bool Mirrored>
+template <Effect F, bool Mirrored>
 void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const uint8_t* colors, uint16_t src,
                 uint16_t col) {
+  static_assert(F != Effect::Ripple);
   const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)));
+  // The remap's colours: each opaque colour through the composed table.
+  alignas(16) uint8_t remapped[16];
+  for (unsigned k = 0; k < 16; ++k) remapped[k] = F == Effect::Remap ? store.table[colors[k]] : colors[k];
+  const __m256i mapped = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(remapped)));
+  avx2::Lut256 lut;
+  if constexpr (F == Effect::Shadow) avx2::prepareLut(store.table, lut);
   const __m128i nibble = _mm_set1_epi8(15);
   const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
@@ -41,7 +51,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
     // Bytes the row reads: (n + 2) / 2 at most, from o on in reading order.
     const uint32_t span = (n + 2) / 2;
     if (Mirrored ? o + 1 < span : o + span > 0x10000) {
-      packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), col);
+      packedRow<F, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), col);
       continue;
     }
     uint16_t at = col;
@@ -57,7 +67,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
         first = _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
       } else {
-        packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), 1, at);
+        packedRow<F, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), 1, at);
         o = Mirrored ? o - 1 : o + 1;
         d += 1;
         n -= 1;
@@ -83,11 +93,15 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       // In page order: the high nibble first, or mirrored the low one.
       const __m128i low = Mirrored ? _mm_unpacklo_epi8(lo, hi) : _mm_unpacklo_epi8(hi, lo);
       const __m128i high = Mirrored ? _mm_unpackhi_epi8(lo, hi) : _mm_unpackhi_epi8(hi, lo);
-      __m256i pix = _mm256_and_si256(_mm256_shuffle_epi8(table, _mm256_set_m128i(high, low)), first);
+      const __m256i nibbles = _mm256_set_m128i(high, low);
+      __m256i pix = _mm256_and_si256(_mm256_shuffle_epi8(table, nibbles), first);
       first = _mm256_set1_epi8(-1);
       if (part) pix = _mm256_and_si256(pix, _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n)), lanes));
       const __m256i keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
-      avx2::st256(page + d, _mm256_blendv_epi8(pix, avx2::ld256(page + d), keep));
+      const __m256i under = avx2::ld256(page + d);
+      if constexpr (F == Effect::Remap) pix = _mm256_shuffle_epi8(mapped, nibbles);
+      if constexpr (F == Effect::Shadow) pix = avx2::lookup(lut, under);
+      avx2::st256(page + d, _mm256_blendv_epi8(pix, under, keep));
       if (part) {
         n = 0;
         break;
@@ -96,7 +110,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       d += 32;
       at = Mirrored ? uint16_t(at - 32) : uint16_t(at + 32);
     }
-    if (n) packedRow<Effect::Plain, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
+    if (n) packedRow<F, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
   }
 }
 
