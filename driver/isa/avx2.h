@@ -101,6 +101,34 @@ inline __m256i lookup(const Lut256& lut, __m256i x) {
   return _mm256_xor_si256(lo, hi);
 }
 
+// The ripple of 32 page bytes from at on, drawn rightwards: each byte where
+// opaque is set becomes the byte (phase + k) mod 8 places right of it, k
+// counting the opaque bytes before it (their rank, from a running sum of
+// the mask within each 16-byte lane and the low lane's total carried into
+// the high one); every byte is read before any is written, as a draw from
+// left to right finds them. Reads at[0 .. 48), which the caller keeps
+// inside the page. phase then counts on as the pixel store's does.
+inline __m256i ripple32(const uint8_t* at, __m256i opaque, uint32_t& phase) {
+  const __m256i ones = _mm256_and_si256(opaque, _mm256_set1_epi8(1));
+  __m256i sum = _mm256_add_epi8(ones, _mm256_slli_si256(ones, 1));
+  sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
+  sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
+  sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 8));
+  const __m256i lowTotal = _mm256_shuffle_epi8(sum, _mm256_set1_epi8(15));
+  sum = _mm256_add_epi8(sum, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+  const __m256i rank = _mm256_sub_epi8(sum, ones);
+  const __m256i step = _mm256_and_si256(_mm256_add_epi8(rank, _mm256_set1_epi8(char(phase & 7))), _mm256_set1_epi8(7));
+  // Each byte's source within its lane's 32 bytes from the lane's start.
+  const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                        9, 10, 11, 12, 13, 14, 15);
+  const __m256i from = _mm256_add_epi8(lane, step);
+  const __m256i near = _mm256_shuffle_epi8(ld256(at), _mm256_adds_epu8(from, _mm256_set1_epi8(0x70)));
+  const __m256i far = _mm256_shuffle_epi8(ld256(at + 16), _mm256_sub_epi8(from, _mm256_set1_epi8(16)));
+  const uint32_t count = uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_epi8(opaque))));
+  if (count) phase = ((phase + count - 1) & 7) + 1;
+  return _mm256_or_si256(near, far);
+}
+
 VGA13_AVX2_END
 
 }  // namespace vga13::drv::avx2

@@ -38,13 +38,15 @@ struct Level {
 
 #include "driver/sprites/run_walk.h"
 
-// Plain, remapped or shadow rows, not mirrored, from a decoded record's
-// image (for the remap, the image through the composed table, made again
-// when the table differs from the one it was made with; for the shadow, the
-// page's bytes through that table, 32 lookups at once): each row's visible pixels
+// Rows of every effect, not mirrored, from a decoded record's image (for
+// the remap, the image through the composed table, made again when the
+// table differs from the one it was made with; for the shadow, the page's
+// bytes through that table, 32 lookups at once; for the ripple, the page's
+// bytes 0..7 places right, avx2::ripple32): each row's visible pixels
 // merged into the page 32 at a time, a transparent pixel's byte (and any
-// past the window's right edge) written back as it was. A row whose last 32
-// bytes would pass the page's end is drawn stretch by stretch.
+// past the window's right edge) written back as it was. The rows whose last
+// 32 bytes (the ripple: 48) would pass the page's end are drawn stretch by
+// stretch.
 template <Effect F>
 inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
   const uint32_t width = c.width;
@@ -69,11 +71,17 @@ inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& s
   // The shadow looks each page byte up in the composed table, 32 at once.
   avx2::Lut256 lut;
   if constexpr (F == Effect::Shadow) avx2::prepareLut(store.table, lut);
-  auto paint = [&](const uint8_t* from, __m256i under) {
+  // The ripple reads 16 bytes past each step's 32.
+  constexpr uint32_t kReach = F == Effect::Ripple ? 16 : 0;
+  auto paint = [&](const uint8_t* from, __m256i under, uint8_t* at, __m256i clear) {
     if constexpr (F == Effect::Shadow) {
-      (void)from;
+      (void)from, (void)at, (void)clear;
       return avx2::lookup(lut, under);
+    } else if constexpr (F == Effect::Ripple) {
+      (void)from, (void)under;
+      return avx2::ripple32(at, _mm256_xor_si256(clear, _mm256_set1_epi8(-1)), store.phase);
     } else {
+      (void)at, (void)clear;
       (void)under;
       return avx2::ld256(from);
     }
@@ -86,16 +94,18 @@ inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& s
   // Rows go down the page, so once a row's last 32 bytes would pass the
   // page's end, so would every row after it.
   uint32_t r = 0;
-  for (; r < c.rows && d + chunks * 32 <= kPageBytes; ++r, d += kPageWidth, shape += width, src += width) {
+  for (; r < c.rows && d + chunks * 32 + kReach <= kPageBytes; ++r, d += kPageWidth, shape += width, src += width) {
     for (uint32_t k = 0; k + 1 < chunks; ++k) {
       const __m256i clear = _mm256_cmpeq_epi8(avx2::ld256(shape + 32 * k), zero);
       const __m256i under = avx2::ld256(page + d + 32 * k);
-      avx2::st256(page + d + 32 * k, _mm256_blendv_epi8(paint(src + 32 * k, under), under, clear));
+      const __m256i v = paint(src + 32 * k, under, page + d + 32 * k, clear);
+      avx2::st256(page + d + 32 * k, _mm256_blendv_epi8(v, under, clear));
     }
     const uint32_t at = 32 * (chunks - 1);
     const __m256i clear = _mm256_or_si256(_mm256_cmpeq_epi8(avx2::ld256(shape + at), zero), beyond);
     const __m256i under = avx2::ld256(page + d + at);
-    avx2::st256(page + d + at, _mm256_blendv_epi8(paint(src + at, under), under, clear));
+    const __m256i v = paint(src + at, under, page + d + at, clear);
+    avx2::st256(page + d + at, _mm256_blendv_epi8(v, under, clear));
   }
   if (r < c.rows) {
     SpriteClip rest = c;
