@@ -1,9 +1,10 @@
-// PackedSprite rows at the avx2 level, plain, remapped or as a shadow: 32
-// pixels a step from 16 bytes, the nibbles looked up in the colour table by
-// the byte shuffle, the page's own bytes kept wherever the colour is 0. The
-// remap looks the nibbles up in the colour table through the composed
-// RemapTable as well; the shadow looks the page's 32 bytes up in the
-// composed table (avx2::lookup). Rows whose bytes would
+// PackedSprite rows at the avx2 level, every effect (the ripple not
+// mirrored): 32 pixels a step from 16 bytes, the nibbles looked up in the
+// colour table by the byte shuffle, the page's own bytes kept wherever the
+// colour is 0. The remap looks the nibbles up in the colour table through
+// the composed RemapTable as well; the shadow looks the page's 32 bytes up
+// in the composed table (avx2::lookup); the ripple samples the page bytes
+// right of them (avx2::ripple32), where its 48 bytes lie inside the page. Rows whose bytes would
 // pass the segment's end go a pixel at a time, and so do a row's last
 // pixels where a whole step would pass the page's or the segment's end.
 #pragma once
@@ -29,7 +30,7 @@ VGA13_AVX2_BEGIN
 template <Effect F, bool Mirrored>
 void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const uint8_t* colors, uint16_t src,
                 uint16_t col) {
-  static_assert(F != Effect::Ripple);
+  static_assert(F != Effect::Ripple || !Mirrored);
   const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)));
   // The remap's colours: each opaque colour through the composed table.
   alignas(16) uint8_t remapped[16];
@@ -80,6 +81,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       // lie inside their segment and the page.
       const bool part = n < 32;
       if (part && (d + 32 > kPageBytes || (Mirrored ? o < 15 : o + 16 > 0x10000))) break;
+      if (F == Effect::Ripple && d + 48 > kPageBytes) break;  // the ripple reads 48 page bytes
       __m128i bytes;
       if constexpr (Mirrored) {
         bytes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o - 15)), reverse16);
@@ -101,6 +103,8 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       const __m256i under = avx2::ld256(page + d);
       if constexpr (F == Effect::Remap) pix = _mm256_shuffle_epi8(mapped, nibbles);
       if constexpr (F == Effect::Shadow) pix = avx2::lookup(lut, under);
+      if constexpr (F == Effect::Ripple)
+        pix = avx2::ripple32(page + d, _mm256_xor_si256(keep, _mm256_set1_epi8(-1)), store.phase);
       avx2::st256(page + d, _mm256_blendv_epi8(pix, under, keep));
       if (part) {
         n = 0;
