@@ -239,8 +239,11 @@ inline void fillBytes(uint8_t* page, uint32_t off, int sx, uint32_t n, uint64_t 
 // be mispredicted again and again: the host build on x86 picks the mask, the
 // step and the next error term by conditional moves (compilers turn the
 // selects back into a branch).
+// Kept out of line: inlined into DrawLine, its loop reloaded spilled
+// values from the stack at every run.
 template <int Sx>
-inline uint32_t mergeRows(uint8_t* page, uint32_t off, int rows, int q, int m, int dy, int f, uint64_t c8) {
+__attribute__((noinline)) uint32_t mergeRows(uint8_t* page, uint32_t off, int rows, int q, int m, int dy, int f,
+                                             uint64_t c8) {
   const uint64_t mq = Sx > 0 ? ~0ull >> (64 - 8 * q) : ~0ull << (64 - 8 * q);
   const uint64_t mq1 = Sx > 0 ? ~0ull >> (56 - 8 * q) : ~0ull << (56 - 8 * q);
   const uint64_t dq = uint64_t(int64_t(Sx * q) + kPageWidth), dq1 = uint64_t(int64_t(Sx * (q + 1)) + kPageWidth);
