@@ -27,31 +27,41 @@ namespace at_avx2 {
 
 VGA13_AVX2_BEGIN
 
-// Every row at once, not mirrored, where each row starts at the first pixel
-// of its byte and every step of every row, the last one's 16 bytes and 32
+// Every row at once, not mirrored, where every step of every row, the last one's 16 bytes and 32
 // (the ripple: 48) page bytes included, lies inside its segment and the
 // page: the rows' steps in one loop with nothing else in it, the last step
 // of a row masked to its visible pixels. False, having drawn nothing, for
 // any other sprite.
 template <Effect F>
-bool packedRowsWhole(const SpriteClip& c, const uint8_t* base, FastStore& store, __m256i table, __m256i mapped,
-                     const avx2::Lut256& lut, uint32_t src) {
-  const uint32_t n = c.visible, chunks = (n + 31) / 32, rowBytes = sprite::packedRowBytes(c.widthUnits);
+bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, const uint8_t* colors, __m256i table,
+                     __m256i mapped, const avx2::Lut256& lut, uint32_t src, uint32_t col) {
+  const uint8_t* const base = s.at(0);
+  // Rows that start at the second pixel of a byte start a pixel early, that
+  // pixel made transparent (its page byte is written back as it was); the
+  // first row, where it starts at the page's first byte, a pixel at a time.
+  const uint32_t early = col & 1;
+  const uint32_t n = c.visible + early, chunks = (n + 31) / 32, rowBytes = sprite::packedRowBytes(c.widthUnits);
   const uint32_t reach = F == Effect::Ripple ? 16 : 0;
-  if (uint32_t(c.dest) + uint32_t(c.rows - 1) * kPageWidth + chunks * 32 + reach > kPageBytes) return false;
+  if (uint32_t(c.dest) + uint32_t(c.rows - 1) * kPageWidth - early + chunks * 32 + reach > kPageBytes) return false;
   if (src + uint32_t(c.rows - 1) * rowBytes + chunks * 16 > 0x10000) return false;
   const __m128i nibble = _mm_set1_epi8(15);
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   const __m256i shown = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n - (chunks - 1) * 32)), lanes);
+  const __m256i lead = _mm256_cmpgt_epi8(lanes, _mm256_set1_epi8(char(early - 1)));
   uint8_t* const page = store.page;
-  uint32_t d = c.dest, o = src;
-  for (uint32_t r = 0; r < c.rows; ++r, d += kPageWidth, o += rowBytes) {
+  uint32_t d = c.dest - early, o = src, r = 0;
+  if (early && c.dest == 0) {
+    packedRow<F, false>(s, nullptr, store, colors, uint16_t(src), 0, c.visible, uint16_t(col));
+    r = 1, d += kPageWidth, o += rowBytes;
+  }
+  for (; r < c.rows; ++r, d += kPageWidth, o += rowBytes) {
     for (uint32_t k = 0; k < chunks; ++k) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o + 16 * k));
       const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble), lo = _mm_and_si128(bytes, nibble);
       const __m256i nibbles = _mm256_set_m128i(_mm_unpackhi_epi8(hi, lo), _mm_unpacklo_epi8(hi, lo));
       __m256i pix = _mm256_shuffle_epi8(table, nibbles);
+      if (k == 0) pix = _mm256_and_si256(pix, lead);
       if (k + 1 == chunks) pix = _mm256_and_si256(pix, shown);
       const __m256i keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
       uint8_t* const at = page + d + 32 * k;
@@ -77,7 +87,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
   const __m256i mapped = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(remapped)));
   avx2::Lut256 lut;
   if constexpr (F == Effect::Shadow) avx2::prepareLut(store.table, lut);
-  if (!Mirrored && (col & 1) == 0 && packedRowsWhole<F>(c, s.at(0), store, table, mapped, lut, src)) return;
+  if (!Mirrored && packedRowsWhole<F>(c, s, store, colors, table, mapped, lut, src, col)) return;
   const __m128i nibble = _mm_set1_epi8(15);
   const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
