@@ -102,14 +102,15 @@ inline __m256i lookup(const Lut256& lut, __m256i x) {
 }
 
 // The ripple of 32 page bytes from at on, drawn rightwards: each byte where
-// opaque is set becomes the byte (phase + k) mod 8 places right of it, k
-// counting the opaque bytes before it (their rank, from a running sum of
-// the mask within each 16-byte lane and the low lane's total carried into
-// the high one); every byte is read before any is written, as a draw from
-// left to right finds them. Reads at[0 .. 48), which the caller keeps
-// inside the page. phase then counts on as the pixel store's does.
-inline __m256i ripple32(const uint8_t* at, __m256i opaque, uint32_t& phase) {
-  const __m256i ones = _mm256_and_si256(opaque, _mm256_set1_epi8(1));
+// clear is not set (an opaque pixel) becomes the byte (phase + k) mod 8
+// places right of it, k counting the opaque bytes before it (their rank,
+// from a running sum of the opaque bytes within each 16-byte lane and the
+// low lane's total carried into the high one); every byte is read before
+// any is written, as a draw from left to right finds them. Reads at[0 ..
+// 48), which the caller keeps inside the page. phase then counts on as the
+// pixel store's does.
+inline __m256i ripple32(const uint8_t* at, __m256i clear, uint32_t& phase) {
+  const __m256i ones = _mm256_andnot_si256(clear, _mm256_set1_epi8(1));
   __m256i sum = _mm256_add_epi8(ones, _mm256_slli_si256(ones, 1));
   sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 2));
   sum = _mm256_add_epi8(sum, _mm256_slli_si256(sum, 4));
@@ -124,7 +125,7 @@ inline __m256i ripple32(const uint8_t* at, __m256i opaque, uint32_t& phase) {
   const __m256i from = _mm256_add_epi8(lane, step);
   const __m256i near = _mm256_shuffle_epi8(ld256(at), _mm256_adds_epu8(from, _mm256_set1_epi8(0x70)));
   const __m256i far = _mm256_shuffle_epi8(ld256(at + 16), _mm256_sub_epi8(from, _mm256_set1_epi8(16)));
-  const uint32_t count = uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_epi8(opaque))));
+  const uint32_t count = 32 - uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_epi8(clear))));
   if (count) phase = ((phase + count - 1) & 7) + 1;
   return _mm256_or_si256(near, far);
 }

@@ -233,17 +233,23 @@ inline void fillBytes(uint8_t* page, uint32_t off, int sx, uint32_t n, uint64_t 
   __builtin_memcpy(p + n - 8, &c8, 8);
 }
 
-// The middle rows' runs, q or q + 1 long (q < 8), each merged into 8 bytes;
-// f as in stepXMajorRuns. Returns the offset after the last run. Which of
-// the two lengths comes next depends on the line, so a branch on it would
-// be mispredicted again and again: the host build on x86 picks the mask, the
-// step and the next error term by conditional moves (compilers turn the
-// selects back into a branch).
-// Kept out of line: inlined into DrawLine, its loop reloaded spilled
-// values from the stack at every run.
+// An x-major line of runs of at most 8 pixels (q < 8), from its first run
+// (first pixels from off) to the last, which ends at end; f as in
+// stepXMajorRuns. Which of the two lengths a middle run has depends on the
+// line, so a branch on it would be mispredicted again and again: the host
+// build on x86 picks the mask, the step and the next error term by
+// conditional moves (compilers turn the selects back into a branch). Kept
+// out of line: inlined into DrawLine, its loop reloaded spilled values from
+// the stack at every run.
 template <int Sx>
-__attribute__((noinline)) uint32_t mergeRows(uint8_t* page, uint32_t off, int rows, int q, int m, int dy, int f,
-                                             uint64_t c8) {
+__attribute__((noinline)) void mergeLine(uint8_t* page, uint32_t off, int first, int rows, int q, int m, int dy, int f,
+                                         uint32_t end, uint64_t c8) {
+  // The first row's 8 bytes stay in the page unless it is row 0 and the
+  // run goes leftwards from one of its first 7 columns; the last row's
+  // unless it is the page's last row and the run passes column 312.
+  if (Sx < 0 && off < 7) fillBytes(page, off, Sx, uint32_t(first), c8);
+  else mergeRun(page, off, Sx, uint32_t(first), c8);
+  off += uint32_t(Sx * first) + kPageWidth;
   const uint64_t mq = Sx > 0 ? ~0ull >> (64 - 8 * q) : ~0ull << (64 - 8 * q);
   const uint64_t mq1 = Sx > 0 ? ~0ull >> (56 - 8 * q) : ~0ull << (56 - 8 * q);
   const uint64_t dq = uint64_t(int64_t(Sx * q) + kPageWidth), dq1 = uint64_t(int64_t(Sx * (q + 1)) + kPageWidth);
@@ -272,7 +278,11 @@ __attribute__((noinline)) uint32_t mergeRows(uint8_t* page, uint32_t off, int ro
     __builtin_memcpy(p, &v, 8);
     p += step;
   }
-  return uint32_t(p - page) + (Sx > 0 ? 0 : 7);
+  off = uint32_t(p - page) + (Sx > 0 ? 0 : 7);
+  // The last row's run reaches the line's far end.
+  const uint32_t left = (Sx > 0 ? end - off : off - end) + 1;
+  if (Sx > 0 && off + 8 > kPageBytes) fillBytes(page, off, Sx, left, c8);
+  else mergeRun(page, off, Sx, left, c8);
 }
 
 inline void stepXMajorRuns(uint8_t* page, uint32_t off, int adx, int dy, int sx, uint8_t c) {
@@ -280,28 +290,19 @@ inline void stepXMajorRuns(uint8_t* page, uint32_t off, int adx, int dy, int sx,
   // Pixels before the first step down: h / dy + 1, which is q / 2 + 1.
   const int first = (q >> 1) + 1;
   const uint64_t c8 = uint64_t(c) * 0x0101010101010101ull;
-  // The first row's 8 bytes stay in the page unless it is row 0 and the
-  // run goes leftwards from one of its first 7 columns; the last row's
-  // unless it is the page's last row and the run passes column 312.
-  const uint32_t firstOff = off;
   int left = adx + 1 - first;
   // f = e - q * dy, where e is the stepper's error term at a row's start.
   int f = h - first * dy + adx - q * dy;
-  off += uint32_t(sx * first) + kPageWidth;
   const int rows = dy - 1;
   if (q < 8) {
-    if (sx < 0 && firstOff < 7) fillBytes(page, firstOff, sx, uint32_t(first), c8);
-    else mergeRun(page, firstOff, sx, uint32_t(first), c8);
-    off = sx > 0 ? mergeRows<1>(page, off, rows, q, m, dy, f, c8) : mergeRows<-1>(page, off, rows, q, m, dy, f, c8);
-    // The last row's run reaches the line's far end.
-    const uint32_t end = firstOff + uint32_t(dy) * kPageWidth + uint32_t(sx * adx);
-    left = int(sx > 0 ? end - off : off - end) + 1;
-    if (sx > 0 && off + 8 > kPageBytes) fillBytes(page, off, sx, uint32_t(left), c8);
-    else mergeRun(page, off, sx, uint32_t(left), c8);
+    const uint32_t end = off + uint32_t(dy) * kPageWidth + uint32_t(sx * adx);
+    if (sx > 0) mergeLine<1>(page, off, first, rows, q, m, dy, f, end, c8);
+    else mergeLine<-1>(page, off, first, rows, q, m, dy, f, end, c8);
     return;
   }
   // Runs of 8 pixels or more a row (the first and last may be shorter).
-  fillBytes(page, firstOff, sx, uint32_t(first), c8);
+  fillBytes(page, off, sx, uint32_t(first), c8);
+  off += uint32_t(sx * first) + kPageWidth;
   for (int r = rows; r > 0; --r) {
     const bool more = f >= 0;
     const int n = q + more;

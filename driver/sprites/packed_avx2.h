@@ -68,8 +68,7 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
       const __m256i under = avx2::ld256(at);
       if constexpr (F == Effect::Remap) pix = _mm256_shuffle_epi8(mapped, nibbles);
       if constexpr (F == Effect::Shadow) pix = avx2::lookup(lut, under);
-      if constexpr (F == Effect::Ripple)
-        pix = avx2::ripple32(at, _mm256_xor_si256(keep, _mm256_set1_epi8(-1)), store.phase);
+      if constexpr (F == Effect::Ripple) pix = avx2::ripple32(at, keep, store.phase);
       avx2::st256(at, _mm256_blendv_epi8(pix, under, keep));
     }
   }
@@ -153,8 +152,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       const __m256i under = avx2::ld256(page + d);
       if constexpr (F == Effect::Remap) pix = _mm256_shuffle_epi8(mapped, nibbles);
       if constexpr (F == Effect::Shadow) pix = avx2::lookup(lut, under);
-      if constexpr (F == Effect::Ripple)
-        pix = avx2::ripple32(page + d, _mm256_xor_si256(keep, _mm256_set1_epi8(-1)), store.phase);
+      if constexpr (F == Effect::Ripple) pix = avx2::ripple32(page + d, keep, store.phase);
       avx2::st256(page + d, _mm256_blendv_epi8(pix, under, keep));
       if (part) {
         n = 0;

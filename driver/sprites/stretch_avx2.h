@@ -79,7 +79,7 @@ inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& s
       return avx2::lookup(lut, under);
     } else if constexpr (F == Effect::Ripple) {
       (void)from, (void)under;
-      return avx2::ripple32(at, _mm256_xor_si256(clear, _mm256_set1_epi8(-1)), store.phase);
+      return avx2::ripple32(at, clear, store.phase);
     } else {
       (void)at, (void)clear;
       (void)under;
