@@ -44,11 +44,12 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
   const uint32_t reach = F == Effect::Ripple ? 16 : 0;
   if (uint32_t(c.dest) + uint32_t(c.rows - 1) * kPageWidth - early + chunks * 32 + reach > kPageBytes) return false;
   if (src + uint32_t(c.rows - 1) * rowBytes + chunks * 16 > 0x10000) return false;
-  const __m128i nibble = _mm_set1_epi8(15);
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   const __m256i shown = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n - (chunks - 1) * 32)), lanes);
   const __m256i lead = _mm256_cmpgt_epi8(lanes, _mm256_set1_epi8(char(early - 1)));
+  const __m256i only = _mm256_and_si256(lead, shown);  // a row of one step
+  const __m256i nibbles16 = _mm256_set1_epi8(15);
   uint8_t* const page = store.page;
   uint32_t d = c.dest - early, o = src, r = 0;
   if (early && c.dest == 0) {
@@ -57,12 +58,15 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
   }
   for (; r < c.rows; ++r, d += kPageWidth, o += rowBytes) {
     for (uint32_t k = 0; k < chunks; ++k) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o + 16 * k));
-      const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble), lo = _mm_and_si128(bytes, nibble);
-      const __m256i nibbles = _mm256_set_m128i(_mm_unpackhi_epi8(hi, lo), _mm_unpacklo_epi8(hi, lo));
+      // Each byte widened to a word: its high nibble to the word's low
+      // byte, its low nibble to the high one, pixels in page order.
+      const __m256i words = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o + 16 * k)));
+      const __m256i nibbles =
+          _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi16(words, 4), _mm256_slli_epi16(words, 8)), nibbles16);
       __m256i pix = _mm256_shuffle_epi8(table, nibbles);
-      if (k == 0) pix = _mm256_and_si256(pix, lead);
-      if (k + 1 == chunks) pix = _mm256_and_si256(pix, shown);
+      if (chunks == 1) pix = _mm256_and_si256(pix, only);
+      else if (k == 0) pix = _mm256_and_si256(pix, lead);
+      else if (k + 1 == chunks) pix = _mm256_and_si256(pix, shown);
       const __m256i keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
       uint8_t* const at = page + d + 32 * k;
       const __m256i under = avx2::ld256(at);
