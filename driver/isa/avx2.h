@@ -62,43 +62,41 @@ inline void copy64(uint8_t* dst, const uint8_t* src, uint32_t k) {
   }
 }
 
-// A 256-byte table prepared for lookups 32 bytes at a time by the byte
-// shuffle, which looks up 16 bytes and gives 0 for an index with its top bit
-// set. Each half of the table is read as eight rows of 16: an index x of the
-// low half plus 0x70 - 16 t (saturating) keeps its low nibble and its top
-// bit clear exactly when x <= 16 t + 15, so rows t = h .. 7 answer an index
-// in row h; kept as each row XOR the next (row 7 as itself), their answers
-// XOR to row h's byte. The high half likewise, with the top bit flipped.
-// Three operations a row: 48 for 32 lookups.
+// A 256-byte table prepared for lookups 32 bytes at a time: its 16 rows of
+// 16 bytes, each broadcast to both lanes. A lookup shuffles every row by
+// the bytes' low nibbles (16 byte shuffles), then picks among the answers
+// by the high nibble's bits, one bit a level of a tree of blends (8, 4, 2
+// and 1 blends, each bit first shifted to the top of its byte).
 struct alignas(32) Lut256 {
   __m256i rows[16];
 };
 
 inline void prepareLut(const uint8_t* table, Lut256& lut) {
-  for (int h = 0; h < 16; ++h) {
-    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h));
-    if (h != 7 && h != 15)
-      row = _mm_xor_si128(row, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (h + 1))));
-    lut.rows[h] = _mm256_broadcastsi128_si256(row);
-  }
+  for (int h = 0; h < 16; ++h)
+    lut.rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
 }
 
 inline __m256i lookup(const Lut256& lut, __m256i x) {
-  alignas(32) static constexpr uint8_t kBias[8] = {0x70, 0x60, 0x50, 0x40, 0x30, 0x20, 0x10, 0x00};
-  const __m256i y = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
-  __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-  for (int t = 0; t < 8; ++t) {
-    const __m256i bias = _mm256_set1_epi8(char(kBias[t]));
-    // The rows are read from memory at every lookup: held in registers
-    // across a loop that needs its own, they were copied to the stack and
-    // back at every step.
-    __m256i a, b;
-    asm("vmovdqa %1, %0" : "=x"(a) : "m"(lut.rows[t]));
-    asm("vmovdqa %1, %0" : "=x"(b) : "m"(lut.rows[8 + t]));
-    lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(a, _mm256_adds_epu8(x, bias)));
-    hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(b, _mm256_adds_epu8(y, bias)));
-  }
-  return _mm256_xor_si256(lo, hi);
+  const __m256i lo = _mm256_and_si256(x, _mm256_set1_epi8(15));
+  const __m256i b4 = _mm256_slli_epi16(x, 3), b5 = _mm256_slli_epi16(x, 2), b6 = _mm256_slli_epi16(x, 1);
+  // The rows are read from memory at every lookup: held in registers
+  // across a loop that needs its own, they were copied to the stack and
+  // back at every step.
+  // The first level by the shuffles themselves: an index with its top bit
+  // set answers 0, so an even row answers where bit 4 is clear, an odd one
+  // where it is set, and the two answers are ORed.
+  const __m256i top = _mm256_set1_epi8(char(0x80));
+  const __m256i even = _mm256_or_si256(lo, _mm256_and_si256(b4, top));
+  const __m256i odd = _mm256_or_si256(lo, _mm256_andnot_si256(b4, top));
+  auto row = [&](int h, __m256i index) {
+    __m256i r;
+    asm("vmovdqa %1, %0" : "=x"(r) : "m"(lut.rows[h]));
+    return _mm256_shuffle_epi8(r, index);
+  };
+  auto pair = [&](int h) { return _mm256_or_si256(row(h, even), row(h + 1, odd)); };
+  auto quad = [&](int h) { return _mm256_blendv_epi8(pair(h), pair(h + 2), b5); };
+  auto eight = [&](int h) { return _mm256_blendv_epi8(quad(h), quad(h + 4), b6); };
+  return _mm256_blendv_epi8(eight(0), eight(8), x);
 }
 
 // The ripple of 32 page bytes from at on, drawn rightwards: each byte where
