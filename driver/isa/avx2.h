@@ -63,10 +63,14 @@ inline void copy64(uint8_t* dst, const uint8_t* src, uint32_t k) {
 }
 
 // A 256-byte table prepared for lookups 32 bytes at a time: its 16 rows of
-// 16 bytes, each broadcast to both lanes. A lookup shuffles every row by
-// the bytes' low nibbles (16 byte shuffles), then picks among the answers
-// by the high nibble's bits, one bit a level of a tree of blends (8, 4, 2
-// and 1 blends, each bit first shifted to the top of its byte).
+// 16 bytes, each broadcast to both lanes. A lookup shuffles every row by the
+// bytes themselves (the byte shuffle reads an index's low nibble and answers
+// 0 where its top bit is set): rows 0..7 answer only the bytes below 128,
+// rows 8..15, shuffled by the bytes with their top bit flipped, only the
+// others, so row h's answers ORed with row h + 8's are the right half's.
+// Blends by bits 4, 5 and 6 (each first shifted to the top of its byte)
+// then pick among the eight: 16 shuffles, 8 ORs, 7 blends and 4 operations
+// for the flipped bytes and the blend masks.
 struct alignas(32) Lut256 {
   __m256i rows[16];
 };
@@ -77,26 +81,20 @@ inline void prepareLut(const uint8_t* table, Lut256& lut) {
 }
 
 inline __m256i lookup(const Lut256& lut, __m256i x) {
-  const __m256i lo = _mm256_and_si256(x, _mm256_set1_epi8(15));
+  const __m256i flipped = _mm256_xor_si256(x, _mm256_set1_epi8(char(0x80)));
   const __m256i b4 = _mm256_slli_epi16(x, 3), b5 = _mm256_slli_epi16(x, 2), b6 = _mm256_slli_epi16(x, 1);
   // The rows are read from memory at every lookup: held in registers
   // across a loop that needs its own, they were copied to the stack and
   // back at every step.
-  // The first level by the shuffles themselves: an index with its top bit
-  // set answers 0, so an even row answers where bit 4 is clear, an odd one
-  // where it is set, and the two answers are ORed.
-  const __m256i top = _mm256_set1_epi8(char(0x80));
-  const __m256i even = _mm256_or_si256(lo, _mm256_and_si256(b4, top));
-  const __m256i odd = _mm256_or_si256(lo, _mm256_andnot_si256(b4, top));
   auto row = [&](int h, __m256i index) {
     __m256i r;
     asm("vmovdqa %1, %0" : "=x"(r) : "m"(lut.rows[h]));
     return _mm256_shuffle_epi8(r, index);
   };
-  auto pair = [&](int h) { return _mm256_or_si256(row(h, even), row(h + 1, odd)); };
+  auto half = [&](int h) { return _mm256_or_si256(row(h, x), row(h + 8, flipped)); };
+  auto pair = [&](int h) { return _mm256_blendv_epi8(half(h), half(h + 1), b4); };
   auto quad = [&](int h) { return _mm256_blendv_epi8(pair(h), pair(h + 2), b5); };
-  auto eight = [&](int h) { return _mm256_blendv_epi8(quad(h), quad(h + 4), b6); };
-  return _mm256_blendv_epi8(eight(0), eight(8), x);
+  return _mm256_blendv_epi8(quad(0), quad(4), b6);
 }
 
 // The ripple of 32 page bytes from at on, drawn rightwards: each byte where

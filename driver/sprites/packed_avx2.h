@@ -50,6 +50,15 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
   const __m256i lead = _mm256_cmpgt_epi8(lanes, _mm256_set1_epi8(char(early - 1)));
   const __m256i only = _mm256_and_si256(lead, shown);  // a row of one step
   const __m256i nibbles16 = _mm256_set1_epi8(15);
+  // The effects need only which pixels are clear: all ones where the
+  // colour is 0, looked up at once; and the masks' complements.
+  alignas(16) uint8_t clearColours[16];
+  for (unsigned k = 0; k < 16; ++k) clearColours[k] = colors[k] ? 0 : 0xFF;
+  const __m256i clearTable =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(clearColours)));
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i notLead = _mm256_xor_si256(lead, ones), notShown = _mm256_xor_si256(shown, ones),
+                notOnly = _mm256_xor_si256(only, ones);
   uint8_t* const page = store.page;
   uint32_t d = c.dest - early, o = src, r = 0;
   if (early && c.dest == 0) {
@@ -63,11 +72,19 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
       const __m256i words = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o + 16 * k)));
       const __m256i nibbles =
           _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi16(words, 4), _mm256_slli_epi16(words, 8)), nibbles16);
-      __m256i pix = _mm256_shuffle_epi8(table, nibbles);
-      if (chunks == 1) pix = _mm256_and_si256(pix, only);
-      else if (k == 0) pix = _mm256_and_si256(pix, lead);
-      else if (k + 1 == chunks) pix = _mm256_and_si256(pix, shown);
-      const __m256i keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
+      __m256i pix, keep;
+      if constexpr (F == Effect::Plain) {
+        pix = _mm256_shuffle_epi8(table, nibbles);
+        if (chunks == 1) pix = _mm256_and_si256(pix, only);
+        else if (k == 0) pix = _mm256_and_si256(pix, lead);
+        else if (k + 1 == chunks) pix = _mm256_and_si256(pix, shown);
+        keep = _mm256_cmpeq_epi8(pix, _mm256_setzero_si256());
+      } else {
+        keep = _mm256_shuffle_epi8(clearTable, nibbles);
+        if (chunks == 1) keep = _mm256_or_si256(keep, notOnly);
+        else if (k == 0) keep = _mm256_or_si256(keep, notLead);
+        else if (k + 1 == chunks) keep = _mm256_or_si256(keep, notShown);
+      }
       uint8_t* const at = page + d + 32 * k;
       const __m256i under = avx2::ld256(at);
       if constexpr (F == Effect::Remap) pix = _mm256_shuffle_epi8(mapped, nibbles);
