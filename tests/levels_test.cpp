@@ -1,5 +1,5 @@
-// Every instruction-set level draws random sprites and text exactly as the
-// portable level does. Sprites: records of both encodings, well-formed and malformed (also
+// Every instruction-set level draws random sprites, lines and text exactly
+// as the portable level does. Sprites: records of both encodings, well-formed and malformed (also
 // wrapping at their segment's end), every effect and pass count, mirrored
 // or not, recoloured or not, cut at every edge of the page and of random
 // clip windows, on random pages. After each draw the whole address space
@@ -169,6 +169,48 @@ TEST(Levels, RandomTextDrawsAsThePortableLevelDoes) {
     for (size_t i = 1; i < hosts.size(); ++i)
       ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << "text " << k << " (" << int(width) << "x" << int(height)
                                                          << " at " << x << "," << y << "): " << hosts[i].cpu.name;
+  }
+}
+
+// Random lines in every direction and of every slope (flat ones whose rows
+// hold many pixels among them), clipped to random windows or to the page,
+// with endpoints near the page, far beyond it, or on its first and last rows
+// and columns, where a row's neighbouring bytes lie at the page's ends; on a
+// page of random bytes, which the lines' rows must leave as they were
+// between their pixels.
+TEST(Levels, RandomLinesDrawAsThePortableLevelDoes) {
+  std::vector<LevelHost> hosts = hostsAtEveryLevel();
+  std::mt19937 rng(1234);
+  auto coordinate = [&](int lo, int hi) {
+    switch (rng() % 8) {
+      case 0: return int16_t(int(rng() % 65536) - 32768);
+      case 1: return int16_t(rng() % 2 ? lo : hi);
+      case 2: return int16_t(lo + int(rng() % 4));
+      case 3: return int16_t(hi - int(rng() % 4));
+      default: return int16_t(lo - 150 + int(rng() % unsigned(hi - lo + 301)));
+    }
+  };
+  for (int k = 0; k < 6000; ++k) {
+    int16_t x1 = coordinate(0, 319), y1 = coordinate(0, 199), x2 = coordinate(0, 319), y2 = coordinate(0, 199);
+    if (rng() % 4 == 0) y2 = int16_t(y1 + int(rng() % 7) - 3);  // flat: long runs a row
+    int16_t xmin = 0, ymin = 0, xmax = 319, ymax = 199;
+    if (rng() % 3 == 0)
+      xmin = int16_t(int(rng() % 340) - 10), xmax = int16_t(xmin + int(rng() % 340) - 10),
+      ymin = int16_t(int(rng() % 220) - 10), ymax = int16_t(ymin + int(rng() % 220) - 10);
+    const uint16_t colour = uint16_t(rng() % 256);
+    SCOPED_TRACE("line " + std::to_string(k) + " from " + std::to_string(x1) + "," + std::to_string(y1) + " to " +
+                 std::to_string(x2) + "," + std::to_string(y2) + " in " + std::to_string(xmin) + "," +
+                 std::to_string(ymin) + ".." + std::to_string(xmax) + "," + std::to_string(ymax));
+    for (LevelHost& lh : hosts) {
+      Host& h = *lh.host;
+      if (k % 64 == 0) randomPage(h.pageBytes(0), uint64_t(k));
+      h.setCurrentPage(0);
+      h.setLineClip(xmin, ymin, xmax, ymax);
+      h.drawLine(x1, y1, x2, y2, colour);
+    }
+    const MachineState portable = snapshot(*hosts[0].host);
+    for (size_t i = 1; i < hosts.size(); ++i)
+      ASSERT_TRUE(sameMachine(portable, *hosts[i].host)) << hosts[i].cpu.name << " differs from native_portable";
   }
 }
 

@@ -199,6 +199,122 @@ inline void stepYMajor(P page, uint32_t off, int adx, int dy, int sx, uint8_t c)
   }
 }
 
+#if !defined(VGA13_REAL16)
+// --- Run slices (the host build above the portable level) -----------------------
+// The stepper's pixels row by row for an x-major line: the pixels of one row
+// form a run, and after the first row every run but the last is q or q + 1
+// long (q = adx / dy), picked by an error term of its own, so the work is a
+// run's, not a pixel's. A run of at most 8 pixels is merged into the 8 page
+// bytes at its near end (read, the run's bytes replaced, written back): no
+// branch on its length. Only the middle rows' runs are merged so: those rows
+// lie inside the page with a row above and below, so the 8 bytes never pass
+// the page's ends. The first and last rows are stored byte by byte.
+
+// n bytes (1..8) of the colour c8 (c in every byte) merged into the 8 page
+// bytes from off (sx 1: the run starts at off) or ending at off (sx -1: the
+// run ends there).
+inline void mergeRun(uint8_t* page, uint32_t off, int sx, uint32_t n, uint64_t c8) {
+  uint8_t* p = sx > 0 ? page + off : page + off - 7;
+  const uint64_t mask = sx > 0 ? ~0ull >> (64 - 8 * n) : ~0ull << (64 - 8 * n);
+  uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  v ^= (v ^ c8) & mask;
+  __builtin_memcpy(p, &v, 8);
+}
+
+// n bytes (any number) of colour c from off rightwards or ending at off.
+inline void fillBytes(uint8_t* page, uint32_t off, int sx, uint32_t n, uint64_t c8) {
+  uint8_t* p = sx > 0 ? page + off : page + off - (n - 1);
+  if (n < 8) {
+    for (uint32_t k = 0; k < n; ++k) p[k] = uint8_t(c8);
+    return;
+  }
+  for (uint32_t k = 0; k + 8 < n; k += 8) __builtin_memcpy(p + k, &c8, 8);
+  __builtin_memcpy(p + n - 8, &c8, 8);
+}
+
+// An x-major line of runs of at most 8 pixels (q < 8), from its first run
+// (first pixels from off) to the last, which ends at end; f as in
+// stepXMajorRuns. Which of the two lengths a middle run has depends on the
+// line, so a branch on it would be mispredicted again and again: the host
+// build on x86 picks the mask, the step and the next error term by
+// conditional moves (compilers turn the selects back into a branch). Kept
+// out of line: inlined into DrawLine, its loop reloaded spilled values from
+// the stack at every run.
+template <int Sx>
+__attribute__((noinline)) void mergeLine(uint8_t* page, uint32_t off, int first, int rows, int q, int m, int dy, int f,
+                                         uint32_t end, uint64_t c8) {
+  // The first row's 8 bytes stay in the page unless it is row 0 and the
+  // run goes leftwards from one of its first 7 columns; the last row's
+  // unless it is the page's last row and the run passes column 312.
+  if (Sx < 0 && off < 7) fillBytes(page, off, Sx, uint32_t(first), c8);
+  else mergeRun(page, off, Sx, uint32_t(first), c8);
+  off += uint32_t(Sx * first) + kPageWidth;
+  const uint64_t mq = Sx > 0 ? ~0ull >> (64 - 8 * q) : ~0ull << (64 - 8 * q);
+  const uint64_t mq1 = Sx > 0 ? ~0ull >> (56 - 8 * q) : ~0ull << (56 - 8 * q);
+  const uint64_t dq = uint64_t(int64_t(Sx * q) + kPageWidth), dq1 = uint64_t(int64_t(Sx * (q + 1)) + kPageWidth);
+  const int md = m - dy;
+  uint8_t* p = page + off - (Sx > 0 ? 0 : 7);
+  int e = f;
+  for (int r = rows; r > 0; --r) {
+    int t = e + m;
+    uint64_t mask = mq, step = dq;
+#if defined(__x86_64__)
+    const int t2 = e + md;  // both next values straight from e
+    asm("testl %[e], %[e]\n\t"
+        "cmovnsl %[t2], %[t]\n\t"
+        "cmovnsq %[mq1], %[mask]\n\t"
+        "cmovnsq %[dq1], %[step]"
+        : [t] "+&r"(t), [mask] "+&r"(mask), [step] "+&r"(step)
+        : [e] "r"(e), [t2] "r"(t2), [mq1] "r"(mq1), [dq1] "r"(dq1)
+        : "cc");
+#else
+    if (e >= 0) t = e + md, mask = mq1, step = dq1;
+#endif
+    e = t;
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    v ^= (v ^ c8) & mask;
+    __builtin_memcpy(p, &v, 8);
+    p += step;
+  }
+  off = uint32_t(p - page) + (Sx > 0 ? 0 : 7);
+  // The last row's run reaches the line's far end.
+  const uint32_t left = (Sx > 0 ? end - off : off - end) + 1;
+  if (Sx > 0 && off + 8 > kPageBytes) fillBytes(page, off, Sx, left, c8);
+  else mergeRun(page, off, Sx, left, c8);
+}
+
+inline void stepXMajorRuns(uint8_t* page, uint32_t off, int adx, int dy, int sx, uint8_t c) {
+  const int q = adx / dy, m = adx - q * dy, h = adx >> 1;
+  // Pixels before the first step down: h / dy + 1, which is q / 2 + 1.
+  const int first = (q >> 1) + 1;
+  const uint64_t c8 = uint64_t(c) * 0x0101010101010101ull;
+  int left = adx + 1 - first;
+  // f = e - q * dy, where e is the stepper's error term at a row's start.
+  int f = h - first * dy + adx - q * dy;
+  const int rows = dy - 1;
+  if (q < 8) {
+    const uint32_t end = off + uint32_t(dy) * kPageWidth + uint32_t(sx * adx);
+    if (sx > 0) mergeLine<1>(page, off, first, rows, q, m, dy, f, end, c8);
+    else mergeLine<-1>(page, off, first, rows, q, m, dy, f, end, c8);
+    return;
+  }
+  // Runs of 8 pixels or more a row (the first and last may be shorter).
+  fillBytes(page, off, sx, uint32_t(first), c8);
+  off += uint32_t(sx * first) + kPageWidth;
+  for (int r = rows; r > 0; --r) {
+    const bool more = f >= 0;
+    const int n = q + more;
+    f += m - (more ? dy : 0);
+    fillBytes(page, off, sx, uint32_t(n), c8);
+    off += uint32_t(sx * n) + kPageWidth;
+    left -= n;
+  }
+  fillBytes(page, off, sx, uint32_t(left), c8);
+}
+#endif
+
 }  // namespace
 
 uint32_t SetLineClip(Env& e, Args a) {
@@ -269,6 +385,13 @@ uint32_t DrawLine(Env& e, Args a) {
   if (adx == 0) {
     for (int n = dy + 1; n > 0; --n, off += kPageWidth) page[off] = colour;
   } else if (adx >= dy) {
+#if !defined(VGA13_REAL16)
+    // The run slices need the rows 320 bytes apart from the first on.
+    if (e.isa >= Isa::Sse2 && off == uint32_t(up.y) * kPageWidth + uint32_t(up.x)) {
+      stepXMajorRuns(page, off, adx, dy, sx, colour);
+      return 0;
+    }
+#endif
     stepXMajor(page, off, adx, dy, sx, colour);
   } else {
     stepYMajor(page, off, adx, dy, sx, colour);

@@ -25,8 +25,8 @@ namespace vga13::drv {
 namespace {
 
 // The rows at the call's level: above portable through the composed table,
-// and plain rows sixteen pixels a step at ssse3, 32 at avx2, every effect 64
-// pixels a step at avx512.
+// and plain rows sixteen pixels a step at ssse3; every effect 32 at avx2
+// (the ripple not mirrored); every effect 64 pixels a step at avx512.
 template <Effect F, bool Mirrored>
 void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& store, const uint8_t* colors) {
   Self self(e);
@@ -48,10 +48,13 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
     }
 #endif
 #if defined(VGA13_ISA_AVX2)
-    if (F == Effect::Plain && e.isa >= Isa::Avx2) {
-      at_avx2::packedRows<Mirrored>(c, s, fast, colors, src, col);
-      store.phase = uint16_t(fast.phase);
-      return;
+    // A mirrored ripple samples pixels the draw has already stored.
+    if constexpr (F != Effect::Ripple || !Mirrored) {
+      if (e.isa >= Isa::Avx2) {
+        at_avx2::packedRows<F, Mirrored>(c, s, fast, colors, src, col);
+        store.phase = uint16_t(fast.phase);
+        return;
+      }
     }
 #endif
     if (F == Effect::Plain && e.isa >= Isa::Ssse3) {

@@ -38,13 +38,15 @@ struct Level {
 
 #include "driver/sprites/run_walk.h"
 
-// Plain, remapped or shadow rows, not mirrored, from a decoded record's
-// image (for the remap, the image through the composed table, made again
-// when the table differs from the one it was made with; for the shadow, the
-// page's bytes through that table, 32 lookups at once): each row's visible pixels
+// Rows of every effect, not mirrored, from a decoded record's image (for
+// the remap, the image through the composed table, made again when the
+// table differs from the one it was made with; for the shadow, the page's
+// bytes through that table, 32 lookups at once; for the ripple, the page's
+// bytes 0..7 places right, avx2::ripple32): each row's visible pixels
 // merged into the page 32 at a time, a transparent pixel's byte (and any
-// past the window's right edge) written back as it was. A row whose last 32
-// bytes would pass the page's end is drawn stretch by stretch.
+// past the window's right edge) written back as it was. The rows whose last
+// 32 bytes (the ripple: 48) would pass the page's end are drawn stretch by
+// stretch.
 template <Effect F>
 inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
   const uint32_t width = c.width;
@@ -66,23 +68,20 @@ inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& s
   const __m256i zero = _mm256_setzero_si256();
   const __m256i beyond =
       _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kOnes + 32 - tail)), zero);
-  // The shadow looks each page byte up in the composed table: the table's
-  // 16 rows of 16 bytes, each picked by the byte's high nibble and indexed
-  // by its low one.
-  __m256i rows[16];
-  if constexpr (F == Effect::Shadow)
-    for (int h = 0; h < 16; ++h)
-      rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(store.table + 16 * h)));
-  auto paint = [&](const uint8_t* from, __m256i under) {
+  // The shadow looks each page byte up in the composed table, 32 at once.
+  avx2::Lut256 lut;
+  if constexpr (F == Effect::Shadow) avx2::prepareLut(store.table, lut);
+  // The ripple reads 16 bytes past each step's 32.
+  constexpr uint32_t kReach = F == Effect::Ripple ? 16 : 0;
+  auto paint = [&](const uint8_t* from, __m256i under, uint8_t* at, __m256i clear) {
     if constexpr (F == Effect::Shadow) {
-      const __m256i nibble = _mm256_set1_epi8(0x0F);
-      const __m256i lo = _mm256_and_si256(under, nibble), hi = _mm256_and_si256(_mm256_srli_epi16(under, 4), nibble);
-      __m256i v = _mm256_setzero_si256();
-      for (int h = 0; h < 16; ++h)
-        v = _mm256_or_si256(
-            v, _mm256_and_si256(_mm256_shuffle_epi8(rows[h], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(char(h)))));
-      return v;
+      (void)from, (void)at, (void)clear;
+      return avx2::lookup(lut, under);
+    } else if constexpr (F == Effect::Ripple) {
+      (void)from, (void)under;
+      return avx2::ripple32(at, clear, store.phase);
     } else {
+      (void)at, (void)clear;
       (void)under;
       return avx2::ld256(from);
     }
@@ -92,24 +91,28 @@ inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& s
   const uint32_t first = uint32_t(c.cutRows) * width + c.left;
   const uint8_t* shape = rec.pixels + first;
   const uint8_t* src = colours + first;
-  for (uint32_t r = 0; r < c.rows; ++r, d += kPageWidth, shape += width, src += width) {
-    if (d + chunks * 32 > kPageBytes) {
-      SpriteClip one = c;
-      one.cutRows = uint16_t(c.cutRows + r);
-      one.rows = 1;
-      one.dest = uint16_t(d);
-      drawDecodedRows<F, false, true>(one, rec, store);
-      continue;
-    }
+  // Rows go down the page, so once a row's last 32 bytes would pass the
+  // page's end, so would every row after it.
+  uint32_t r = 0;
+  for (; r < c.rows && d + chunks * 32 + kReach <= kPageBytes; ++r, d += kPageWidth, shape += width, src += width) {
     for (uint32_t k = 0; k + 1 < chunks; ++k) {
       const __m256i clear = _mm256_cmpeq_epi8(avx2::ld256(shape + 32 * k), zero);
       const __m256i under = avx2::ld256(page + d + 32 * k);
-      avx2::st256(page + d + 32 * k, _mm256_blendv_epi8(paint(src + 32 * k, under), under, clear));
+      const __m256i v = paint(src + 32 * k, under, page + d + 32 * k, clear);
+      avx2::st256(page + d + 32 * k, _mm256_blendv_epi8(v, under, clear));
     }
     const uint32_t at = 32 * (chunks - 1);
     const __m256i clear = _mm256_or_si256(_mm256_cmpeq_epi8(avx2::ld256(shape + at), zero), beyond);
     const __m256i under = avx2::ld256(page + d + at);
-    avx2::st256(page + d + at, _mm256_blendv_epi8(paint(src + at, under), under, clear));
+    const __m256i v = paint(src + at, under, page + d + at, clear);
+    avx2::st256(page + d + at, _mm256_blendv_epi8(v, under, clear));
+  }
+  if (r < c.rows) {
+    SpriteClip rest = c;
+    rest.cutRows = uint16_t(c.cutRows + r);
+    rest.rows = uint16_t(c.rows - r);
+    rest.dest = uint16_t(d);
+    drawDecodedRows<F, false, true>(rest, rec, store);
   }
 }
 
