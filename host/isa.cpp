@@ -20,6 +20,10 @@ Isa askCpu() {
   if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
   if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
   if (__builtin_cpu_supports("sse2")) return Isa::Sse2;
+#elif defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE2__)
+  // Built for WebAssembly SIMD, which a browser that loads the module has:
+  // the sse2 level's routines, through emscripten's SSE2 header.
+  return Isa::Sse2;
 #endif
   return Isa::Portable;
 }

@@ -1,7 +1,7 @@
 # The WebAssembly build of the library (emcmake cmake ...; scripts/web.sh
-# drives it): the C interface over the host, the native CPU at the portable
-# level, the arena, the frame conversion and the script runner, as an ES
-# module and its .wasm for the JavaScript package in web/. Not here: the
+# drives it): the C interface over the host, the native CPU at the sse2
+# level (WebAssembly SIMD), the arena, the frame conversion and the script
+# runner, as an ES module and its .wasm for the JavaScript package in web/. Not here: the
 # emulated CPU (no Unicorn in the browser), the image libraries (the script
 # runner's png and palette lines), the tools. The native tools that make the
 # driver file (mkdriver, nasm, the 16-bit clang build) cannot be built by
@@ -22,7 +22,11 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-O2")
 
 # Exceptions as WebAssembly's own (-fwasm-exceptions): a script's error
 # reaches JavaScript as its message and line, not as a bare pointer.
-set(VGA13_WASM_FLAGS -fwasm-exceptions)
+# WebAssembly SIMD with emscripten's SSE2 header (-msimd128 -msse2): the
+# driver's sse2 level, its RunSprite cache included, runs in the browser.
+set(VGA13_WASM_SIMD -msimd128 -msse2)
+set(VGA13_WASM_FLAGS -fwasm-exceptions ${VGA13_WASM_SIMD})
+target_compile_options(vga13_driver PRIVATE ${VGA13_WASM_SIMD})
 add_executable(vga13_wasm
   capi/vga13.cpp
   machine/native_cpu.cpp

@@ -13,6 +13,12 @@
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
 #define VGA13_ISA_X86 1  // the levels above portable are built
 #include <emmintrin.h>
+#elif defined(__EMSCRIPTEN__) && defined(__wasm_simd128__) && defined(__SSE2__)
+// WebAssembly with SIMD: emscripten's SSE2 header maps the sse2 level's
+// intrinsics onto 128-bit WebAssembly SIMD.
+#define VGA13_ISA_X86  1
+#define VGA13_ISA_WASM 1  // the sse2 level alone
+#include <emmintrin.h>
 #endif
 
 #if defined(VGA13_ISA_X86)

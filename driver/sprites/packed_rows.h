@@ -61,9 +61,12 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
     // the fast store is slower than the portable rows (1.33 against 1.05 us
     // for a 32x32 sprite): it takes those.
     if constexpr (F != Effect::Ripple) {
+#if defined(VGA13_ISA_SSSE3)
       if (F == Effect::Plain && e.isa >= Isa::Ssse3) {
         packedRowsSsse3<Mirrored>(c, s, fast, colors, src, col);
-      } else {
+      } else
+#endif
+      {
         uint16_t d = c.dest;
         for (uint16_t row = 0; row < c.rows; ++row, src = uint16_t(src + rowBytes), d = uint16_t(d + kPageWidth))
           packedRow<F, Mirrored>(s, swap, fast, colors, src, d, c.visible, col);

@@ -126,9 +126,10 @@ class Library {
 
   /**
    * A host: the built-in driver loaded and bound on the native CPU, pages
-   * 0..7 at segments 2000h..9000h. options.isa: "portable" (the only level
-   * this build has) or ""; options.cpu "real16" is refused: the browser
-   * build has no emulated CPU.
+   * 0..7 at segments 2000h..9000h. options.isa: the highest level the
+   * driver may use, "sse2" (WebAssembly SIMD, the best this build has) or
+   * "portable", or "" for the best; options.cpu "real16" is refused: the
+   * browser build has no emulated CPU.
    */
   createHost({ cpu = 'native', isa = '', extensions = true } = {}) {
     const m = this.m;

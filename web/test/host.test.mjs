@@ -16,17 +16,24 @@ import { rgbaOf, runNative, sceneScript } from './native.mjs';
 
 const lib = await loadVga13();
 
-test('a script draws the page, the DAC and the output vga13 run gives', () => {
+test('a script draws the page, the DAC and the output vga13 run gives, at either level', () => {
   const native = runNative(sceneScript);
-  const host = lib.createHost();
-  const output = host.runScript(sceneScript);
-  assert.equal(output, native.output.split('\n').filter((l) => !/^(dump|dac)/.test(l)).join('\n'));
-  assert.deepEqual(host.readPage(0), new Uint8Array(native.page));
-  assert.deepEqual(host.readDac(), new Uint8Array(native.dac));
-  const frame = host.frame();
-  assert.equal(frame.width, 320);
-  assert.deepEqual(new Uint8Array(frame.data.buffer), rgbaOf(native.page, native.dac));
-  host.close();
+  const memory = [];
+  for (const isa of ['sse2', 'portable']) {
+    const host = lib.createHost({ isa });
+    assert.equal(host.isa, isa);
+    const output = host.runScript(sceneScript);
+    assert.equal(output, native.output.split('\n').filter((l) => !/^(dump|dac)/.test(l)).join('\n'));
+    assert.deepEqual(host.readPage(0), new Uint8Array(native.page), isa);
+    assert.deepEqual(host.readDac(), new Uint8Array(native.dac));
+    const frame = host.frame();
+    assert.equal(frame.width, 320);
+    assert.deepEqual(new Uint8Array(frame.data.buffer), rgbaOf(native.page, native.dac));
+    // Every page, the blocks the scene placed and grabbed, and the driver.
+    memory.push(host.readMemory({ off: 0, seg: 0 }, 0x10000 * 10));
+    host.close();
+  }
+  assert.ok(Buffer.compare(memory[0], memory[1]) === 0, 'the sse2 level left other memory than the portable one');
 });
 
 test('every entry is a method, and the typed calls draw as the script does', () => {
@@ -84,7 +91,7 @@ test('bad arguments and lines are refused with what is wrong', () => {
     [() => lib.createHost({ isa: 'fast' }), ArgumentError, /no instruction-set level named 'fast'/],
   ];
   for (const [f, cls, message] of cases) assert.throws(f, (e) => e instanceof cls && message.test(e.message), String(f));
-  assert.equal(lib.createHost({ isa: 'avx2' }).isa, 'portable'); // the one level this build has
+  assert.equal(lib.createHost({ isa: 'avx2' }).isa, 'sse2'); // the best level this build has
   let error;
   try {
     host.runScript('call ClearPage\n\n# a comment\ncall FillRect 1 2 3\ncall ClearPage\n');
