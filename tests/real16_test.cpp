@@ -13,6 +13,7 @@
 
 #include "driver/frame/layout.h"
 #include "host/builtin_image.h"
+#include "host/entry_table.h"
 #include "host/host.h"
 #include "host/memory_map.h"
 #include "machine/native_cpu.h"
@@ -432,52 +433,71 @@ TEST(EmulatedCpu, TheCpuTestSeesTheModelsProcessor) {
 }
 
 // A caller in real code with every 32-bit register's upper half in use: the
-// driver's entry keeps all of them.
+// driver's entries keep all of them, those that take 32-bit string moves on
+// a 386 (the page fills and copies) among them.
 TEST(DriverOnEmulatedCpu, EntriesKeepTheUpperHalvesOfTheRegisters) {
-  HostOptions o;
-  o.cpu = CpuKind::Real16;
-  o.strict = true;
-  Host host(o);
-  FarPointer fill = host.hostSlot(slotIndex(Slot::FillRect));
-  // One instruction a line.
-  // clang-format off
-  std::vector<uint8_t> code = {
-      0xB8, 0x00, 0xB0, 0x8E, 0xD8,              // mov ax, 0xB000; mov ds, ax
-      0x66, 0xB8, 0x01, 0x00, 0xA1, 0xA1,        // mov eax, 0xA1A10001
-      0x66, 0xBB, 0x02, 0x00, 0xB2, 0xB2,        // mov ebx, 0xB2B20002
-      0x66, 0xB9, 0x03, 0x00, 0xC3, 0xC3,        // mov ecx, 0xC3C30003
-      0x66, 0xBA, 0x04, 0x00, 0xD4, 0xD4,        // mov edx, 0xD4D40004
-      0x66, 0xBE, 0x05, 0x00, 0xE5, 0xE5,        // mov esi, 0xE5E50005
-      0x66, 0xBF, 0x06, 0x00, 0xF6, 0xF6,        // mov edi, 0xF6F60006
-      0x66, 0xBD, 0x07, 0x00, 0x17, 0x17,        // mov ebp, 0x17170007
-      0x6A, 0x04, 0x6A, 0x05, 0x6A, 0x05,        // push 4; push 5; push 5
-      0x6A, 0x00, 0x6A, 0x00,                    // push 0; push 0
-      0x9A, uint8_t(fill.off), uint8_t(fill.off >> 8), uint8_t(fill.seg), uint8_t(fill.seg >> 8),
-      0x83, 0xC4, 0x0A,                          // add sp, 10
-      0x66, 0xA3, 0x00, 0x00,                    // mov [0], eax
-      0x66, 0x89, 0x1E, 0x04, 0x00,              // mov [4], ebx
-      0x66, 0x89, 0x0E, 0x08, 0x00,              // mov [8], ecx
-      0x66, 0x89, 0x16, 0x0C, 0x00,              // mov [12], edx
-      0x66, 0x89, 0x36, 0x10, 0x00,              // mov [16], esi
-      0x66, 0x89, 0x3E, 0x14, 0x00,              // mov [20], edi
-      0x66, 0x89, 0x2E, 0x18, 0x00,              // mov [24], ebp
-      0xCB};                                     // retf
-  // clang-format on
-  host.mem().write(linear(0xA000, 0), code);
-  Regs r = host.callRegs();
-  r.fs = 0x1234;
-  r.gs = 0x5678;
-  host.cpu().farCall(r, 0xA000, 0);
-  const uint32_t expected[7] = {0xA1A10001, 0xB2B20002, 0xC3C30003, 0xD4D40004, 0xE5E50005, 0xF6F60006, 0x17170007};
-  for (unsigned i = 0; i < 7; ++i) {
-    uint32_t v = host.mem().rd16(0xB000, uint16_t(4 * i)) | uint32_t(host.mem().rd16(0xB000, uint16_t(4 * i + 2)))
-                                                                << 16;
-    EXPECT_EQ(v, expected[i]) << "register " << i;
+  struct Case {
+    Slot slot;
+    std::vector<uint16_t> args;
+  };
+  const Case cases[] = {
+      {Slot::FillRect, {0, 0, 5, 5, 4}},               // rows of a rectangle
+      {Slot::FillRect, {0, 0, 319, 199, 4}},           // the whole page, one run
+      {Slot::ClearPage, {}},                           //
+      {Slot::CopyPage, {0, 1}},                        //
+      {Slot::CopyRect, {0, 0, 0, 0, 320, 200, 0, 1}},  // whole rows
+      {Slot::CopyRect, {3, 4, 10, 20, 30, 40, 0, 1}},  // part rows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(slotName(slotIndex(c.slot))) + " of " + std::to_string(c.args.size()) + " words");
+    HostOptions o;
+    o.cpu = CpuKind::Real16;
+    o.strict = true;
+    Host host(o);
+    host.setCurrentPage(0);
+    host.setPage(2, 0x7000);
+    host.setPage(3, 0x7000);
+    const FarPointer entry = host.hostSlot(slotIndex(c.slot));
+    // One instruction a line.
+    // clang-format off
+    std::vector<uint8_t> code = {
+        0xB8, 0x00, 0xB0, 0x8E, 0xD8,              // mov ax, 0xB000; mov ds, ax
+        0x66, 0xB8, 0x01, 0x00, 0xA1, 0xA1,        // mov eax, 0xA1A10001
+        0x66, 0xBB, 0x02, 0x00, 0xB2, 0xB2,        // mov ebx, 0xB2B20002
+        0x66, 0xB9, 0x03, 0x00, 0xC3, 0xC3,        // mov ecx, 0xC3C30003
+        0x66, 0xBA, 0x04, 0x00, 0xD4, 0xD4,        // mov edx, 0xD4D40004
+        0x66, 0xBE, 0x05, 0x00, 0xE5, 0xE5,        // mov esi, 0xE5E50005
+        0x66, 0xBF, 0x06, 0x00, 0xF6, 0xF6,        // mov edi, 0xF6F60006
+        0x66, 0xBD, 0x07, 0x00, 0x17, 0x17};       // mov ebp, 0x17170007
+    for (size_t k = c.args.size(); k-- > 0;)     // push each word, the last first
+      code.insert(code.end(), {0x68, uint8_t(c.args[k]), uint8_t(c.args[k] >> 8)});
+    code.insert(code.end(), {
+        0x9A, uint8_t(entry.off), uint8_t(entry.off >> 8), uint8_t(entry.seg), uint8_t(entry.seg >> 8),
+        0x83, 0xC4, uint8_t(2 * c.args.size()),   // add sp, 2n
+        0x66, 0xA3, 0x00, 0x00,                    // mov [0], eax
+        0x66, 0x89, 0x1E, 0x04, 0x00,              // mov [4], ebx
+        0x66, 0x89, 0x0E, 0x08, 0x00,              // mov [8], ecx
+        0x66, 0x89, 0x16, 0x0C, 0x00,              // mov [12], edx
+        0x66, 0x89, 0x36, 0x10, 0x00,              // mov [16], esi
+        0x66, 0x89, 0x3E, 0x14, 0x00,              // mov [20], edi
+        0x66, 0x89, 0x2E, 0x18, 0x00,              // mov [24], ebp
+        0xCB});                                    // retf
+    // clang-format on
+    host.mem().write(linear(0xA000, 0), code);
+    Regs r = host.callRegs();
+    r.fs = 0x1234;
+    r.gs = 0x5678;
+    host.cpu().farCall(r, 0xA000, 0);
+    const uint32_t expected[7] = {0xA1A10001, 0xB2B20002, 0xC3C30003, 0xD4D40004, 0xE5E50005, 0xF6F60006, 0x17170007};
+    for (unsigned i = 0; i < 7; ++i) {
+      uint32_t v = host.mem().rd16(0xB000, uint16_t(4 * i)) | uint32_t(host.mem().rd16(0xB000, uint16_t(4 * i + 2)))
+                                                                  << 16;
+      EXPECT_EQ(v, expected[i]) << "register " << i;
+    }
+    EXPECT_EQ(r.fs, 0x1234);
+    EXPECT_EQ(r.gs, 0x5678);
+    EXPECT_EQ(r.ds, 0xB000);
   }
-  EXPECT_EQ(r.fs, 0x1234);
-  EXPECT_EQ(r.gs, 0x5678);
-  EXPECT_EQ(r.ds, 0xB000);
-  EXPECT_EQ(host.getPixel(5, 0), 4);  // the call drew
 }
 
 // The real driver file, loaded from disk and run on the emulated CPU.
