@@ -5,12 +5,12 @@
 #include <capstone/capstone.h>
 #include <unicorn/unicorn.h>
 
-#include <array>
 #include <cstdio>
 #include <vector>
 
 #include "machine/address_space.h"
 #include "machine/cpu.h"
+#include "machine/decoded_index.h"
 
 namespace vga13 {
 namespace {
@@ -189,29 +189,18 @@ Entry refuse(Entry e, std::string why) {
 }  // namespace
 
 struct Check8086::Impl {
-  csh cs = 0;
-  cs_insn* insn = nullptr;
-  // Decoded instructions by linear address, in pages of 4 KiB made on first
-  // use: 0 not decoded yet, 1 nothing to check, k + 2 entries[k].
-  static constexpr unsigned kPageBits = 12;
-  using Page = std::array<uint32_t, 1u << kPageBits>;
-  std::vector<std::unique_ptr<Page>> pages;
+  Disassembler16 dis{"the 8086 mode"};
+  // Decoded instructions by linear address: 0 not decoded yet, 1 nothing to
+  // check, k + 2 entries[k].
+  AddressIndex slots;
   std::vector<Entry> entries;
   // The flags word a PUSHF stored lies at SS:SP once it has run.
   bool pushfPending = false;
 
-  uint32_t& slot(uint32_t at) {
-    auto& page = pages[at >> kPageBits];
-    if (!page) page = std::make_unique<Page>(Page{});
-    return (*page)[at & ((1u << kPageBits) - 1)];
-  }
-
   Entry decode(uint32_t at, const uint8_t* code, size_t avail) {
     Entry e;
-    const uint8_t* p = code;
-    size_t size = avail < 15 ? avail : 15;
-    uint64_t addr = at;
-    const bool decoded = cs_disasm_iter(cs, &p, &size, &addr, insn);
+    const cs_insn* insn = dis.insn;
+    const bool decoded = dis.decode(at, code, avail);
     if (decoded) {
       e.text = std::string(insn->mnemonic) + (insn->op_str[0] ? " " : "") + insn->op_str;
     } else {
@@ -335,23 +324,14 @@ struct Check8086::Impl {
   }
 };
 
-Check8086::Check8086() : impl_(std::make_unique<Impl>()) {
-  impl_->pages.resize((AddressSpace::size() >> Impl::kPageBits) + 1);
-  if (cs_open(CS_ARCH_X86, CS_MODE_16, &impl_->cs) != CS_ERR_OK)
-    throw CpuError("cannot start the disassembler for the 8086 mode");
-  cs_option(impl_->cs, CS_OPT_DETAIL, CS_OPT_ON);
-  impl_->insn = cs_malloc(impl_->cs);
-}
+Check8086::Check8086() : impl_(std::make_unique<Impl>()) {}
 
-Check8086::~Check8086() {
-  if (impl_->insn) cs_free(impl_->insn, 1);
-  cs_close(&impl_->cs);
-}
+Check8086::~Check8086() = default;
 
 void Check8086::begin() { impl_->pushfPending = false; }
 
 void Check8086::flush() {
-  for (auto& page : impl_->pages) page.reset();
+  impl_->slots.clear();
   impl_->entries.clear();
 }
 
@@ -373,7 +353,7 @@ bool Check8086::check(uc_struct* uc, uint32_t at, const uint8_t* code, size_t av
     uc_mem_write(uc, (ss << 4) + ((sp + 1) & 0xFFFF), &high, 1);
   }
 
-  uint32_t& index = impl_->slot(at);
+  uint32_t& index = impl_->slots[at];
   if (index == 0) {
     Entry decoded = impl_->decode(at, code, avail);
     if (decoded.refused.empty() && decoded.run == Run::None) {

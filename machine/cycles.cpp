@@ -3,11 +3,11 @@
 #include <capstone/capstone.h>
 #include <unicorn/unicorn.h>
 
-#include <array>
 #include <vector>
 
 #include "machine/address_space.h"
 #include "machine/cpu.h"
+#include "machine/decoded_index.h"
 
 namespace vga13 {
 namespace {
@@ -354,13 +354,10 @@ void Decoder::twoByte(uint8_t op) {
 }  // namespace
 
 struct CycleCount::Impl {
-  csh cs = 0;
-  cs_insn* insn = nullptr;
-  // Decoded instructions by linear address, in pages of 4 KiB made on first
-  // use: 0 not decoded yet, k + 1 entries[k].
-  static constexpr unsigned kPageBits = 12;
-  using Page = std::array<uint32_t, 1u << kPageBits>;
-  std::vector<std::unique_ptr<Page>> pages;
+  Disassembler16 dis{"the cycle estimates"};
+  // Decoded instructions by linear address: 0 not decoded yet, k + 1
+  // entries[k].
+  AddressIndex slots;
   std::vector<Entry> entries;
 
   uint64_t total88 = 0, total386 = 0, unpriced = 0;
@@ -368,18 +365,10 @@ struct CycleCount::Impl {
   uint32_t lastAt = 0, lastIndex = 0;
   bool haveLast = false;
 
-  uint32_t& slot(uint32_t at) {
-    auto& page = pages[at >> kPageBits];
-    if (!page) page = std::make_unique<Page>(Page{});
-    return (*page)[at & ((1u << kPageBits) - 1)];
-  }
-
   Entry decode(uint32_t at, const uint8_t* code, size_t avail) {
     Decoder d;
-    const uint8_t* p = code;
-    size_t size = avail < 15 ? avail : 15;
-    uint64_t addr = at;
-    if (!cs_disasm_iter(cs, &p, &size, &addr, insn)) {
+    const cs_insn* insn = dis.insn;
+    if (!dis.decode(at, code, avail)) {
       d.e.on8088 = false;
       return d.e;
     }
@@ -452,22 +441,13 @@ struct CycleCount::Impl {
   }
 };
 
-CycleCount::CycleCount() : impl_(std::make_unique<Impl>()) {
-  impl_->pages.resize((AddressSpace::size() >> Impl::kPageBits) + 1);
-  if (cs_open(CS_ARCH_X86, CS_MODE_16, &impl_->cs) != CS_ERR_OK)
-    throw CpuError("cannot start the disassembler for the cycle estimates");
-  cs_option(impl_->cs, CS_OPT_DETAIL, CS_OPT_ON);
-  impl_->insn = cs_malloc(impl_->cs);
-}
+CycleCount::CycleCount() : impl_(std::make_unique<Impl>()) {}
 
-CycleCount::~CycleCount() {
-  if (impl_->insn) cs_free(impl_->insn, 1);
-  cs_close(&impl_->cs);
-}
+CycleCount::~CycleCount() = default;
 
 void CycleCount::step(uc_struct* uc, uint32_t at, const uint8_t* code, size_t avail) {
   Impl& m = *impl_;
-  uint32_t& index = m.slot(at);
+  uint32_t& index = m.slots[at];
   if (index == 0) {
     m.entries.push_back(m.decode(at, code, avail));
     index = uint32_t(m.entries.size());
@@ -529,7 +509,7 @@ void CycleCount::end() {
 }
 
 void CycleCount::flush() {
-  for (auto& page : impl_->pages) page.reset();
+  impl_->slots.clear();
   impl_->entries.clear();
   impl_->haveLast = false;
 }

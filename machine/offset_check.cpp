@@ -5,12 +5,12 @@
 #include <capstone/capstone.h>
 #include <unicorn/unicorn.h>
 
-#include <array>
 #include <cstdio>
 #include <vector>
 
 #include "machine/address_space.h"
 #include "machine/cpu.h"
+#include "machine/decoded_index.h"
 
 namespace vga13 {
 namespace {
@@ -131,27 +131,16 @@ bool runFits(uint32_t s, uint64_t count, uint32_t n, bool down, bool addr32, uin
 }  // namespace
 
 struct OffsetCheck::Impl {
-  csh cs = 0;
-  cs_insn* insn = nullptr;
-  // Decoded instructions by linear address, in pages of 4 KiB made on first
-  // use: 0 not decoded yet, 1 nothing to check, k + 2 entries[k].
-  static constexpr unsigned kPageBits = 12;
-  using Page = std::array<uint32_t, 1u << kPageBits>;
-  std::vector<std::unique_ptr<Page>> pages;
+  Disassembler16 dis{"the strict mode"};
+  // Decoded instructions by linear address: 0 not decoded yet, 1 nothing to
+  // check, k + 2 entries[k].
+  AddressIndex slots;
   std::vector<Entry> entries;
-
-  uint32_t& slot(uint32_t at) {
-    auto& page = pages[at >> kPageBits];
-    if (!page) page = std::make_unique<Page>(Page{});
-    return (*page)[at & ((1u << kPageBits) - 1)];
-  }
 
   Entry decode(uint32_t at, const uint8_t* code, size_t avail) {
     Entry e;
-    const uint8_t* p = code;
-    size_t size = avail < 15 ? avail : 15;
-    uint64_t addr = at;
-    if (!cs_disasm_iter(cs, &p, &size, &addr, insn)) return e;  // the emulator faults on it
+    const cs_insn* insn = dis.insn;
+    if (!dis.decode(at, code, avail)) return e;  // the emulator faults on it
     const cs_x86& x = insn->detail->x86;
     e.addr32 = x.addr_size == 4;
     e.text = std::string(insn->mnemonic) + (insn->op_str[0] ? " " : "") + insn->op_str;
@@ -232,26 +221,17 @@ struct OffsetCheck::Impl {
   }
 };
 
-OffsetCheck::OffsetCheck() : impl_(std::make_unique<Impl>()) {
-  impl_->pages.resize((AddressSpace::size() >> Impl::kPageBits) + 1);
-  if (cs_open(CS_ARCH_X86, CS_MODE_16, &impl_->cs) != CS_ERR_OK)
-    throw CpuError("cannot start the disassembler for the strict mode");
-  cs_option(impl_->cs, CS_OPT_DETAIL, CS_OPT_ON);
-  impl_->insn = cs_malloc(impl_->cs);
-}
+OffsetCheck::OffsetCheck() : impl_(std::make_unique<Impl>()) {}
 
-OffsetCheck::~OffsetCheck() {
-  if (impl_->insn) cs_free(impl_->insn, 1);
-  cs_close(&impl_->cs);
-}
+OffsetCheck::~OffsetCheck() = default;
 
 void OffsetCheck::flush() {
-  for (auto& page : impl_->pages) page.reset();
+  impl_->slots.clear();
   impl_->entries.clear();
 }
 
 bool OffsetCheck::check(uc_struct* uc, uint32_t at, const uint8_t* code, size_t avail, std::string& fault) {
-  uint32_t& index = impl_->slot(at);
+  uint32_t& index = impl_->slots[at];
   if (index == 0) {
     Entry decoded = impl_->decode(at, code, avail);
     if (decoded.kind == Kind::None) {
