@@ -85,9 +85,12 @@ SetShadowMode:
         retf
 
 
-; SetRemapTable(table far): 256 bytes into the RemapTable; a null pointer
-; only asks for the address. DX:AX = the RemapTable's far pointer.
-SetRemapTable:
+; The two table setters: table_copy saves the registers and copies count
+; bytes from the far pointer in argument 0 (nothing for a null one) into
+; the working space at offset rel; table_return puts the registers back and
+; returns. Each setter has its own copy of the code: a shared one costs a
+; call, and a setter runs in at most 40 instructions.
+%macro table_copy 2 ; rel, count
         push bp
         mov bp, sp
         push cx
@@ -98,15 +101,16 @@ SetRemapTable:
         lds si, arg(0)
         mov cx, ds
         or cx, si
-        jz .done
+        jz %%done
         push cs
         pop es
-        mov di, IMAGE_SIZE + REMAP_TABLE_REL
-        mov cx, 256
+        mov di, IMAGE_SIZE + %1
+        mov cx, %2
         rep movsb
-.done:
-        mov ax, IMAGE_SIZE + REMAP_TABLE_REL
-        mov dx, [cs:LoadSegmentFixup]
+%%done:
+%endmacro
+
+%macro table_return 0
         pop es
         pop ds
         pop di
@@ -114,34 +118,21 @@ SetRemapTable:
         pop cx
         pop bp
         retf
+%endmacro
+
+; SetRemapTable(table far): 256 bytes into the RemapTable; a null pointer
+; only asks for the address. DX:AX = the RemapTable's far pointer.
+SetRemapTable:
+        table_copy REMAP_TABLE_REL, 256
+        mov ax, IMAGE_SIZE + REMAP_TABLE_REL
+        mov dx, [cs:LoadSegmentFixup]
+        table_return
 
 ; SetSpriteColors(colours far): 16 bytes into the SpriteColorTable; a null
 ; pointer is ignored.
 SetSpriteColors:
-        push bp
-        mov bp, sp
-        push cx
-        push si
-        push di
-        push ds
-        push es
-        lds si, arg(0)
-        mov cx, ds
-        or cx, si
-        jz .done
-        push cs
-        pop es
-        mov di, IMAGE_SIZE + SPRITE_COLOR_TABLE_REL
-        mov cx, 16
-        rep movsb
-.done:
-        pop es
-        pop ds
-        pop di
-        pop si
-        pop cx
-        pop bp
-        retf
+        table_copy SPRITE_COLOR_TABLE_REL, 16
+        table_return
 
 ; --- Drawing -------------------------------------------------------------------
 ; The sprite's rectangle is clipped once against the window (itself moved
