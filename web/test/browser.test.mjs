@@ -4,39 +4,24 @@
 // sprite on the page.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
 
-import { chromiumPath, launch } from './chromium.mjs';
+import { chromiumPath, launch, serve } from './chromium.mjs';
 import { nativeDemo, rgbaOf, runNative, sceneScript } from './native.mjs';
 
 const web = fileURLToPath(new URL('..', import.meta.url));
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm' };
 let server, base, browser, tab;
 const skip = existsSync(chromiumPath) ? false : `no Chromium at ${chromiumPath}`;
 
 before(async () => {
   if (skip) return;
-  // The folder served as python3 -m http.server serves it.
-  server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-    const file = join(web, path.endsWith('/') ? `${path}index.html` : path);
-    try {
-      const body = readFileSync(file);
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
-      res.end(body);
-    } catch {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  base = `http://127.0.0.1:${server.address().port}/playground/`;
+  let root;
+  ({ server, base: root } = await serve(web));
+  base = `${root}/playground/`;
   browser = await launch();
   tab = await browser.open();
 });

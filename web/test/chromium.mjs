@@ -2,11 +2,35 @@
 // protocol over a pipe (--remote-debugging-pipe: JSON messages ended by a
 // zero byte on descriptors 3 and 4), with no package beyond node.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join, normalize } from 'node:path';
 
 export const chromiumPath = process.env.VGA13_CHROMIUM || '/usr/bin/chromium';
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm' };
+
+// Serves folder on 127.0.0.1 at a free port, as python3 -m http.server
+// serves it (a folder's address gives its index.html); resolves to the
+// server and its address, `http://127.0.0.1:PORT`.
+export async function serve(folder) {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    const file = join(folder, path.endsWith('/') ? `${path}index.html` : path);
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, base: `http://127.0.0.1:${server.address().port}` };
+}
 
 export async function launch() {
   const profile = mkdtempSync(join(tmpdir(), 'vga13-chromium-'));
