@@ -200,13 +200,11 @@ def render(root):
             value("DATA", data))
 
 
-def main():
-    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--check"):
-        sys.exit(__doc__)
-    root = sys.argv[1]
-    text = render(root)
-    path = os.path.join(root, "python", "vga13", "_tables.py")
-    if len(sys.argv) == 3:
+def write_or_check(path, text, check, command):
+    """Replaces path with text whole (through a temporary file), or with
+    check set, writes nothing and exits 1 unless path holds text already;
+    command is what to run to write it."""
+    if check:
         try:
             with open(path) as f:
                 current = f.read()
@@ -214,12 +212,20 @@ def main():
             sys.exit(f"{path}: {e.strerror}")
         if current != text:
             sys.exit(f"{path} is not what capi/vga13.h and the entry list give: "
-                     "run `python3 python/gen_tables.py .` from the source root")
+                     f"run `{command}` from the source root")
         return
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
         f.write(text)
     os.replace(tmp, path)
+
+
+def main():
+    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--check"):
+        sys.exit(__doc__)
+    root = sys.argv[1]
+    write_or_check(os.path.join(root, "python", "vga13", "_tables.py"), render(root), len(sys.argv) == 3,
+                   "python3 python/gen_tables.py .")
 
 
 if __name__ == "__main__":

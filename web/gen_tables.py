@@ -10,7 +10,6 @@ Usage: gen_tables.py SOURCE_ROOT [--check]
   writes both files under SOURCE_ROOT; with --check, writes nothing and
   exits 1 when either is not what it would write.
 """
-import importlib.util
 import json
 import os
 import re
@@ -18,10 +17,10 @@ import sys
 
 
 def load_readers(root):
-    spec = importlib.util.spec_from_file_location("gen_tables", os.path.join(root, "python", "gen_tables.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """python/gen_tables.py of the tree at root, as a module."""
+    sys.path.insert(0, os.path.join(root, "python"))
+    import gen_tables  # pylint: disable=import-outside-toplevel
+    return gen_tables
 
 
 def camel(snake):
@@ -74,21 +73,10 @@ def main():
     if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--check"):
         sys.exit(__doc__)
     root = sys.argv[1]
+    g = load_readers(root)
     for name, text in render(root).items():
-        path = os.path.join(root, "web", "src", name)
-        if len(sys.argv) == 3:
-            try:
-                with open(path) as f:
-                    current = f.read()
-            except OSError as e:
-                sys.exit(f"{path}: {e.strerror}")
-            if current != text:
-                sys.exit(f"{path} is not what capi/vga13.h and the entry list give: "
-                         "run `python3 web/gen_tables.py .` from the source root")
-            continue
-        with open(path + ".tmp", "w") as f:
-            f.write(text)
-        os.replace(path + ".tmp", path)
+        g.write_or_check(os.path.join(root, "web", "src", name), text, len(sys.argv) == 3,
+                         "python3 web/gen_tables.py .")
 
 
 if __name__ == "__main__":
