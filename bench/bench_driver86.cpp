@@ -18,13 +18,18 @@ using vga13::Host;
 
 enum class File { Today, Paths8086, Paths386 };
 
-void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
+// The emulated CPU running the file's paths, or today's file.
+vga13::HostOptions optionsFor(File file) {
   vga13::HostOptions o;
   o.cpu = vga13::CpuKind::Real16;
   if (file == File::Today) o.driverFile = VGA13_CPP16_DRIVER;
   // As an 8086, Bind finds an 8086 and the file takes its 8086 paths.
   if (file == File::Paths8086) o.model = vga13::CpuModel::I8086;
-  Host host(o);
+  return o;
+}
+
+void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
+  Host host(optionsFor(file));
   host.setCurrentPage(0);
   for (unsigned i = 0; i < 768; ++i) host.mem().wr8(0xB000, uint16_t(i), uint8_t((i * 37) & 0x3F));
   vga13::bench::countInstructionsAndCycles(s, host, call);
@@ -35,11 +40,7 @@ void Driver86(benchmark::State& s, File file, void (*call)(Host&)) {
 enum class Look { Plain, Remap, Shadow, Ripple };
 
 void Driver86Sprite(benchmark::State& s, File file, bool packed, Look look, bool corner, bool mirrored = false) {
-  vga13::HostOptions o;
-  o.cpu = vga13::CpuKind::Real16;
-  if (file == File::Today) o.driverFile = VGA13_CPP16_DRIVER;
-  if (file == File::Paths8086) o.model = vga13::CpuModel::I8086;
-  Host h(o);
+  Host h(optionsFor(file));
   h.setCurrentPage(0);
   const vga13::FarPointer sprite{0, 0xA000}, table{0, 0xA800};
   h.mem().write(sprite.linear(), packed ? vga13::bench::packedSpriteRecord() : vga13::bench::runSpriteRecord());
@@ -76,11 +77,7 @@ VGA13_86_SPRITE(MirroredPacked, true, Look::Plain, false, true);
 
 // DrawText of the benchmarks' 40-character line in an 8x8 font, transparent.
 void Driver86Text(benchmark::State& s, File file) {
-  vga13::HostOptions o;
-  o.cpu = vga13::CpuKind::Real16;
-  if (file == File::Today) o.driverFile = VGA13_CPP16_DRIVER;
-  if (file == File::Paths8086) o.model = vga13::CpuModel::I8086;
-  Host h(o);
+  Host h(optionsFor(file));
   constexpr uint16_t kFont = 0xA000, kText = 0xB000;
   const auto glyphs = vga13::bench::fontGlyphs(8);
   for (unsigned k = 0; k < 128; ++k) {

@@ -737,9 +737,6 @@ TEST(BothCpus, AHostRoutineThatThrowsReachesTheCaller) {
   }
 }
 
-// A host routine that calls the driver through the host while the driver's
-// call to it is under way (AllocBlock drawing a pixel): the inner call runs
-// and the outer one goes on where it was.
 // A raw call that pushes fewer words than the entry takes: the entry finds
 // the rest above them on the caller's stack, on either CPU.
 TEST(BothCpus, AWordTheCallerDidNotPushComesFromTheStackAboveTheOthers) {
@@ -756,6 +753,9 @@ TEST(BothCpus, AWordTheCallerDidNotPushComesFromTheStackAboveTheOthers) {
   }
 }
 
+// A host routine that calls the driver through the host while the driver's
+// call to it is under way (AllocBlock drawing a pixel): the inner call runs
+// and the outer one goes on where it was.
 TEST(BothCpus, AHostRoutineCanCallTheDriver) {
   for (CpuKind kind : {CpuKind::Native, CpuKind::Real16}) {
     SCOPED_TRACE(cpuKindName(kind));
