@@ -6,9 +6,7 @@
 
 #include "host/isa.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "driver/isa/avx512.h"
 
 namespace vga13 {
 namespace {
@@ -60,9 +58,9 @@ void convertRow(const uint8_t* src, const uint32_t (&lut)[256], uint8_t* out) {
   }
 }
 
-#if defined(__x86_64__)
+#if defined(VGA13_ISA_AVX512)
 #define VGA13_FRAME_AVX512      1
-#define VGA13_FRAME_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define VGA13_FRAME_AVX512_CODE VGA13_AVX512_CODE
 
 // The lookup as three 256-byte tables, one for each of a pixel's first three
 // bytes in memory (the fourth is alpha, 255), in 64-byte vectors.

@@ -15,8 +15,13 @@ Isa askCpu() {
   // the wide registers' state) before the program started.
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512vbmi"))
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2"))
     return Isa::Avx512;
+#if defined(VGA13_AVX512_MODEL)
+  // The test build whose avx512 level runs through a model of AVX-512.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+    return Isa::Avx512;
+#endif
   if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
   if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
   if (__builtin_cpu_supports("sse2")) return Isa::Sse2;

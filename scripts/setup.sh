@@ -20,6 +20,9 @@ if [ "${1:-}" = "--tests" ]; then
   # netpbm and python3-pil: independent writers and readers of the images
   # the image readers are compared on.
   packages="$packages netpbm python3-pil"
+  # libsimde-dev: a model of the avx512 level's instructions, for CPUs
+  # without them.
+  packages="$packages libsimde-dev"
   # emscripten and chromium: the WebAssembly build and the playground's
   # tests in a headless browser (scripts/web.sh).
   packages="$packages emscripten chromium"

@@ -8,8 +8,8 @@
 //   Sse2      every x86-64 CPU: 8- and 16-byte moves, bit masks of bytes
 //   Ssse3     the byte shuffle: table lookups 16 bytes at a time
 //   Avx2      32-byte moves and shuffles
-//   Avx512    64-byte moves with byte masks, 128-byte table lookups
-//             (AVX-512 F, BW, VL and VBMI)
+//   Avx512    64-byte moves with byte masks, 128-byte table lookups and
+//             byte expands (AVX-512 F, BW, VL, VBMI and VBMI2)
 #pragma once
 
 #include <stdint.h>

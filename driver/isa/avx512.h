@@ -1,6 +1,6 @@
-// The avx512 level's operations: 64-byte vectors with byte masks and
-// 128-byte table lookups (AVX-512 F, BW, VL and VBMI), from the compiler's
-// intrinsics. Functions that use them carry VGA13_AVX512_CODE and run only
+// The avx512 level's operations: 64-byte vectors with byte masks, 128-byte
+// table lookups and byte expands (AVX-512 F, BW, VL, VBMI and VBMI2), from
+// the compiler's intrinsics. Functions that use them carry VGA13_AVX512_CODE and run only
 // when the call's level is avx512 (driver/frame/isa.h). The zero-masked
 // forms stand where GCC 12 takes the plain forms' undefined register for an
 // uninitialised one.
@@ -18,20 +18,26 @@
 #define VGA13_ISA_AVX512 1
 #include <immintrin.h>
 
-#define VGA13_AVX512_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,popcnt"
-#define VGA13_AVX512_CODE   __attribute__((target(VGA13_AVX512_TARGET)))
-#define VGA13_AVX512_INLINE __attribute__((target(VGA13_AVX512_TARGET), always_inline)) inline
+#if defined(VGA13_AVX512_MODEL)
+// The test build that runs the level on a CPU without AVX-512.
+#include "tests/isa_model/avx512.h"
+#define VGA13_AVX512_TARGET "avx2,bmi,bmi2,popcnt"
+#else
+#define VGA13_AVX512_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
+#endif
+#define VGA13_AVX512_CODE        __attribute__((target(VGA13_AVX512_TARGET)))
+#define VGA13_AVX512_INLINE      __attribute__((target(VGA13_AVX512_TARGET), always_inline)) inline
+#define VGA13_AVX512_PRAGMA(...) _Pragma(#__VA_ARGS__)
 // Every function between these two is built for the level.
 #if defined(__clang__)
-#define VGA13_AVX512_BEGIN \
-  _Pragma(                 \
-      "clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,popcnt\"))), \
-          apply_to = function)")
-#define VGA13_AVX512_END _Pragma("clang attribute pop")
+#define VGA13_AVX512_BEGIN_(t) \
+  VGA13_AVX512_PRAGMA(clang attribute push(__attribute__((target(t))), apply_to = function))
+#define VGA13_AVX512_BEGIN VGA13_AVX512_BEGIN_(VGA13_AVX512_TARGET)
+#define VGA13_AVX512_END   _Pragma("clang attribute pop")
 #else
-#define VGA13_AVX512_BEGIN \
-  _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,popcnt\")")
-#define VGA13_AVX512_END _Pragma("GCC pop_options")
+#define VGA13_AVX512_BEGIN_(t) _Pragma("GCC push_options") VGA13_AVX512_PRAGMA(GCC target(t))
+#define VGA13_AVX512_BEGIN     VGA13_AVX512_BEGIN_(VGA13_AVX512_TARGET)
+#define VGA13_AVX512_END       _Pragma("GCC pop_options")
 #endif
 
 namespace vga13::drv::avx512 {
@@ -70,6 +76,10 @@ VGA13_AVX512_INLINE uint64_t topBits(Bytes a) { return _mm512_movepi8_mask((__m5
 VGA13_AVX512_INLINE Bytes lookup256(const Bytes* t, Bytes idx) {
   return select(topBits(idx), lookup128(t[0], idx, t[1]), lookup128(t[2], idx, t[3]));
 }
+
+// Byte i is the number of set bits of m below bit i where bit i is set, 0
+// elsewhere: VBMI2's byte expand of iota (bytes 0, 1, ..., 63).
+VGA13_AVX512_INLINE Bytes ranks(uint64_t m, Bytes iota) { return (Bytes)_mm512_maskz_expand_epi8(m, (__m512i)iota); }
 
 // Word i is a[2i] * b[2i] + a[2i+1] * b[2i+1], a unsigned, b signed.
 VGA13_AVX512_INLINE Words multiplyAdd(Bytes a, Bytes b) { return (Words)_mm512_maddubs_epi16((__m512i)a, (__m512i)b); }

@@ -3,7 +3,8 @@
 // looks the nibbles up in the colour table; the opaque pixels make the mask
 // of one masked store, plain, through the composed table (remap), or of the
 // page's own bytes through it (shadow). The ripple's phase counts opaque
-// pixels: each pixel's sample comes from its rank among them.
+// pixels: each pixel's sample comes from its rank among them, which VBMI2's
+// byte expand gives at once.
 // Rows whose bytes would pass the segment's end go a pixel at a time.
 #pragma once
 
@@ -90,14 +91,8 @@ void packedRows(const SpriteClip& c, const Source& s, Level::Store& wide, const 
       } else if constexpr (F == Effect::Shadow) {
         store(at, m, lookup256(wide.table, load(at, m)));
       } else {
-        // Each pixel's rank among the opaque ones: a prefix sum of the
-        // mask's bits over the lanes, in six shifts.
-        const Bytes ones = (Bytes)_mm512_maskz_mov_epi8(m, (__m512i)splat(1));
-        Bytes sum = ones;
-        for (unsigned k = 1; k < 64; k *= 2)
-          sum += (Bytes)_mm512_maskz_permutexvar_epi8(~firstBytes(k), (__m512i)(wide.iota - splat(uint8_t(k))),
-                                                      (__m512i)sum);
-        Level::rippleRight(wide, d, m, sum - ones, uint32_t(__builtin_popcountll(m)));
+        // Each pixel's rank among the opaque ones, in one byte expand.
+        Level::rippleRight(wide, d, m, ranks(m, wide.iota), uint32_t(__builtin_popcountll(m)));
       }
       d += step;
       n -= step;
