@@ -148,6 +148,7 @@ Host::Host(const HostOptions& options)
       runCache_ = std::make_unique<drv::RunCache>();
       native->useRunCache(runCache_.get());
     }
+    native_ = native.get();
     cpu_ = std::move(native);
   }
   loadMz(*mem_, file, map::kDriverSegment);
@@ -203,16 +204,27 @@ CallResult Host::call(FarPointer entry, std::span<const uint16_t> args) {
   const uint32_t bytes = uint32_t(2 * args.size());
   if (bytes <= r.sp) {  // the usual case: the arguments fit below SP without wrapping
     r.sp = uint16_t(r.sp - bytes);
-    // An empty span may have a null data(), which memcpy must not get even
-    // for 0 bytes.
-    if (bytes != 0) std::memcpy(mem_->data() + linear(r.ss, r.sp), args.data(), bytes);
+    uint8_t* to = mem_->data() + linear(r.ss, r.sp);
+    const auto* from = reinterpret_cast<const uint8_t*>(args.data());
+    // Up to eight words as two copies of fixed size that overlap, which the
+    // compiler makes moves; a library copy's start costs more than the words.
+    if (bytes >= 8 && bytes <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+    } else if (bytes >= 4 && bytes < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+    } else if (bytes != 0) {  // (an empty span's data() may be null)
+      std::memcpy(to, from, bytes);
+    }
   } else {
     for (size_t k = args.size(); k-- > 0;) {
       r.sp = uint16_t(r.sp - 2);
       mem_->wr16(r.ss, r.sp, args[k]);
     }
   }
-  cpu_->farCall(r, entry.seg, entry.off, args);
+  if (native_) native_->farCall(r, entry.seg, entry.off, args);  // without the virtual call
+  else cpu_->farCall(r, entry.seg, entry.off, args);
   r.sp = uint16_t(r.sp + 2 * args.size());  // the caller removes its arguments
   return CallResult{r};
 }

@@ -25,6 +25,7 @@ namespace vga13 {
 namespace drv {
 struct RunCache;
 }
+class NativeCpu;
 
 // Native: the driver's C++ entries run on the host CPU. Real16: the 16-bit
 // driver's code runs on an emulated x86 in real mode.
@@ -207,6 +208,7 @@ class Host {
   // The native CPU's cache of decoded RunSprite records (driver/sprites/run_cache.h).
   std::unique_ptr<drv::RunCache> runCache_;
   std::unique_ptr<Cpu> cpu_;
+  NativeCpu* native_ = nullptr;  // cpu_, when it is the native CPU
   Regs callRegs_;
   uint16_t imageSize_ = 0;
   uint32_t heapNext_ = 0;

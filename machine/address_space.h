@@ -2,6 +2,7 @@
 // addressing reaches above it, as one byte buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,12 +48,22 @@ class AddressSpace {
   void wr8(uint16_t seg, uint16_t off, uint8_t v) { bytes_[linear(seg, off)] = v; }
   // Words are little-endian; the word at offset 0xFFFF takes its high byte
   // from offset 0.
+  // Away from that end a word is one load or store on a little-endian host.
   uint16_t rd16(uint16_t seg, uint16_t off) const {
     const uint8_t* b = bytes_;
+    if (kLittle && off != 0xFFFF) {
+      uint16_t v;
+      __builtin_memcpy(&v, b + linear(seg, off), 2);
+      return v;
+    }
     return uint16_t(b[linear(seg, off)] | b[linear(seg, uint16_t(off + 1))] << 8);
   }
   void wr16(uint16_t seg, uint16_t off, uint16_t v) {
     uint8_t* b = bytes_;
+    if (kLittle && off != 0xFFFF) {
+      __builtin_memcpy(b + linear(seg, off), &v, 2);
+      return;
+    }
     b[linear(seg, off)] = uint8_t(v);
     b[linear(seg, uint16_t(off + 1))] = uint8_t(v >> 8);
   }
@@ -69,6 +80,7 @@ class AddressSpace {
   void fill(uint32_t at, uint32_t count, uint8_t value);
 
  private:
+  static constexpr bool kLittle = std::endian::native == std::endian::little;
   uint8_t* bytes_;
 };
 

@@ -56,8 +56,7 @@ void NativeCpu::call(Regs& regs, uint16_t seg, uint16_t off, std::span<const uin
   if (depth_ > 8) throw CpuError("far calls nested too deeply at " + where(seg, off));
   // The far return address.
   regs.sp = uint16_t(regs.sp - 4);
-  mem_.wr16(regs.ss, regs.sp, regs.ip);
-  mem_.wr16(regs.ss, uint16_t(regs.sp + 2), regs.cs);
+  mem_.wrFar(regs.ss, regs.sp, FarPointer{regs.ip, regs.cs});
   struct Pop {
     Regs& r;
     ~Pop() { r.sp = uint16_t(r.sp + 4); }

@@ -16,7 +16,7 @@ namespace drv {
 struct RunCache;  // driver/sprites/run_cache.h
 }
 
-class NativeCpu : public Cpu {
+class NativeCpu final : public Cpu {
  public:
   NativeCpu(AddressSpace& mem, HostRoutines& routines, PortSink& ports);
   // The instruction-set level the driver's hot loops may use; the caller has

@@ -21,7 +21,7 @@
 #if defined(VGA13_AVX512_MODEL)
 // The test build that runs the level on a CPU without AVX-512.
 #include "tests/isa_model/avx512.h"
-#define VGA13_AVX512_TARGET "avx2,bmi,bmi2,popcnt"
+#define VGA13_AVX512_TARGET VGA13_MODEL_TARGET
 #else
 #define VGA13_AVX512_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #endif

@@ -27,23 +27,35 @@ namespace at_avx2 {
 
 VGA13_AVX2_BEGIN
 
-// Every row at once, not mirrored, where every step of every row, the last one's 16 bytes and 32
-// (the ripple: 48) page bytes included, lies inside its segment and the
-// page: the rows' steps in one loop with nothing else in it, the last step
-// of a row masked to its visible pixels. False, having drawn nothing, for
-// any other sprite.
+// Whether packedRowsWhole can draw these rows: every step of every row, the
+// last one's 16 bytes and 32 (the ripple: 48) page bytes included, lies
+// inside its segment and the page, and a row that starts at the second
+// pixel of a byte does not start at the page's first byte.
+// The rows are the clip's from its row first on, which starts at page
+// offset dest.
 template <Effect F>
-bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, const uint8_t* colors, __m256i table,
-                     __m256i mapped, const avx2::Lut256& lut, uint32_t src, uint32_t col) {
+bool wholeFits(const SpriteClip& c, uint32_t first, uint32_t dest, uint32_t src, uint32_t col) {
+  const uint32_t early = col & 1;
+  if (early && dest == 0) return false;
+  const uint32_t chunks = (c.visible + early + 31) / 32, rowBytes = sprite::packedRowBytes(c.widthUnits);
+  const uint32_t reach = F == Effect::Ripple ? 16 : 0;
+  const uint32_t last = uint32_t(c.rows) - 1 - first;  // rows after the first
+  if (dest + last * kPageWidth - early + chunks * 32 + reach > kPageBytes) return false;
+  return src + last * rowBytes + chunks * 16 <= 0x10000;
+}
+
+// Every row from row first on at once, not mirrored, where wholeFits: the
+// rows' steps in one loop with nothing else in it, the last step of a row
+// masked to its visible pixels.
+template <Effect F>
+[[gnu::always_inline]] inline void packedRowsWhole(const SpriteClip& c, uint32_t first, uint32_t dest, const Source& s, FastStore& store,
+                     const uint8_t* colors, __m256i table, __m256i mapped, const avx2::Lut256& lut, uint32_t src,
+                     uint32_t col) {
   const uint8_t* const base = s.at(0);
   // Rows that start at the second pixel of a byte start a pixel early, that
-  // pixel made transparent (its page byte is written back as it was); the
-  // first row, where it starts at the page's first byte, a pixel at a time.
+  // pixel made transparent (its page byte is written back as it was).
   const uint32_t early = col & 1;
   const uint32_t n = c.visible + early, chunks = (n + 31) / 32, rowBytes = sprite::packedRowBytes(c.widthUnits);
-  const uint32_t reach = F == Effect::Ripple ? 16 : 0;
-  if (uint32_t(c.dest) + uint32_t(c.rows - 1) * kPageWidth - early + chunks * 32 + reach > kPageBytes) return false;
-  if (src + uint32_t(c.rows - 1) * rowBytes + chunks * 16 > 0x10000) return false;
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   const __m256i shown = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(n - (chunks - 1) * 32)), lanes);
@@ -60,12 +72,8 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
   const __m256i notLead = _mm256_xor_si256(lead, ones), notShown = _mm256_xor_si256(shown, ones),
                 notOnly = _mm256_xor_si256(only, ones);
   uint8_t* const page = store.page;
-  uint32_t d = c.dest - early, o = src, r = 0;
-  if (early && c.dest == 0) {
-    packedRow<F, false>(s, nullptr, store, colors, uint16_t(src), 0, c.visible, uint16_t(col));
-    r = 1, d += kPageWidth, o += rowBytes;
-  }
-  for (; r < c.rows; ++r, d += kPageWidth, o += rowBytes) {
+  uint32_t d = dest - early, o = src;
+  for (uint32_t r = first; r < c.rows; ++r, d += kPageWidth, o += rowBytes) {
     for (uint32_t k = 0; k < chunks; ++k) {
       // Each byte widened to a word: its high nibble to the word's low
       // byte, its low nibble to the high one, pixels in page order.
@@ -93,7 +101,6 @@ bool packedRowsWhole(const SpriteClip& c, const Source& s, FastStore& store, con
       avx2::st256(at, _mm256_blendv_epi8(pix, under, keep));
     }
   }
-  return true;
 }
 
 template <Effect F, bool Mirrored>
@@ -107,7 +114,22 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
   const __m256i mapped = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(remapped)));
   avx2::Lut256 lut;
   if constexpr (F == Effect::Shadow) avx2::prepareLut(store.table, lut);
-  if (!Mirrored && packedRowsWhole<F>(c, s, store, colors, table, mapped, lut, src, col)) return;
+  // Not mirrored, the rows go at once where they fit. A first row that
+  // starts at the second pixel of the page's first byte goes by the steps
+  // below first (its first pixel alone), and the rows after it at once.
+  uint16_t rows = c.rows;
+  bool restWhole = false;
+  if constexpr (!Mirrored) {
+    if ((col & 1) && c.dest == 0) {
+      if (c.rows == 1 || wholeFits<F>(c, 1, kPageWidth, uint16_t(src + sprite::packedRowBytes(c.widthUnits)), col)) {
+        rows = 1;
+        restWhole = c.rows > 1;
+      }
+    } else if (wholeFits<F>(c, 0, c.dest, src, col)) {
+      packedRowsWhole<F>(c, 0, c.dest, s, store, colors, table, mapped, lut, src, col);
+      return;
+    }
+  }
   const __m128i nibble = _mm_set1_epi8(15);
   const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
@@ -116,8 +138,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
   uint8_t* const page = store.page;
   const uint16_t rowBytes = sprite::packedRowBytes(c.widthUnits);
   uint16_t rowDest = c.dest;
-  for (uint16_t row = 0; row < c.rows;
-       ++row, src = uint16_t(src + rowBytes), rowDest = uint16_t(rowDest + kPageWidth)) {
+  for (uint16_t row = 0; row < rows; ++row, src = uint16_t(src + rowBytes), rowDest = uint16_t(rowDest + kPageWidth)) {
     uint32_t o = src, d = rowDest, n = c.visible;
     // Bytes the row reads: (n + 2) / 2 at most, from o on in reading order.
     const uint32_t span = (n + 2) / 2;
@@ -184,6 +205,9 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
       at = Mirrored ? uint16_t(at - 32) : uint16_t(at + 32);
     }
     if (n) packedRow<F, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
+  }
+  if constexpr (!Mirrored) {
+    if (restWhole) packedRowsWhole<F>(c, 1, kPageWidth, s, store, colors, table, mapped, lut, src, col);
   }
 }
 

@@ -4,7 +4,7 @@
 // portable versions, and the few SIMDe lacks are written below, each
 // touching only the bytes its mask selects, as the instruction does. The
 // level's own code around them is built for AVX2, so such a build runs the
-// avx512 level on any CPU with AVX2. Included by driver/isa/avx512.h after
+// avx512 level on any CPU with AVX2, BMI2 and POPCNT. Included by driver/isa/avx512.h after
 // the compiler's <immintrin.h>, never by the shipped build.
 #pragma once
 
@@ -19,13 +19,18 @@
 
 namespace vga13::isa_model {
 
+// What the level's code is built for in this build, and the helpers below
+// with it, so that vectors pass between them as the target passes them.
+#define VGA13_MODEL_TARGET "avx2,bmi,bmi2,popcnt"
+#define VGA13_MODEL_INLINE __attribute__((target(VGA13_MODEL_TARGET), always_inline)) inline
+
 template <int N, typename Mask>
-inline void maskedStore(void* p, Mask m, const void* v) {
+VGA13_MODEL_INLINE void maskedStore(void* p, Mask m, const void* v) {
   for (int i = 0; i < N; ++i)
     if ((m >> i) & 1) static_cast<uint8_t*>(p)[i] = static_cast<const uint8_t*>(v)[i];
 }
 
-inline __m512i maskzLoad512(uint64_t m, const void* p) {
+VGA13_MODEL_INLINE __m512i maskzLoad512(uint64_t m, const void* p) {
   uint8_t b[64] = {};
   for (int i = 0; i < 64; ++i)
     if ((m >> i) & 1) b[i] = static_cast<const uint8_t*>(p)[i];
@@ -34,11 +39,11 @@ inline __m512i maskzLoad512(uint64_t m, const void* p) {
   return v;
 }
 
-inline void maskStore512(void* p, uint64_t m, __m512i v) { maskedStore<64>(p, m, &v); }
-inline void maskStore256(void* p, uint32_t m, __m256i v) { maskedStore<32>(p, m, &v); }
-inline void maskStore128(void* p, uint16_t m, __m128i v) { maskedStore<16>(p, m, &v); }
+VGA13_MODEL_INLINE void maskStore512(void* p, uint64_t m, __m512i v) { maskedStore<64>(p, m, &v); }
+VGA13_MODEL_INLINE void maskStore256(void* p, uint32_t m, __m256i v) { maskedStore<32>(p, m, &v); }
+VGA13_MODEL_INLINE void maskStore128(void* p, uint16_t m, __m128i v) { maskedStore<16>(p, m, &v); }
 
-inline uint32_t equal256(__m256i a, __m256i b) {
+VGA13_MODEL_INLINE uint32_t equal256(__m256i a, __m256i b) {
   uint8_t x[32], y[32];
   __builtin_memcpy(x, &a, 32);
   __builtin_memcpy(y, &b, 32);
@@ -49,7 +54,7 @@ inline uint32_t equal256(__m256i a, __m256i b) {
 
 // VBMI2's byte expand: the selected bytes take a's bytes in order, from its
 // first; the others are 0.
-inline __m512i maskzExpand512(uint64_t m, __m512i a) {
+VGA13_MODEL_INLINE __m512i maskzExpand512(uint64_t m, __m512i a) {
   uint8_t in[64], out[64] = {};
   __builtin_memcpy(in, &a, 64);
   for (int i = 0, k = 0; i < 64; ++i)
@@ -61,6 +66,13 @@ inline __m512i maskzExpand512(uint64_t m, __m512i a) {
 
 }  // namespace vga13::isa_model
 
+// (Some of these are macros in clang's headers.)
+#undef _mm512_maskz_loadu_epi8
+#undef _mm512_mask_storeu_epi8
+#undef _mm256_mask_storeu_epi8
+#undef _mm_mask_storeu_epi8
+#undef _mm256_cmpeq_epi8_mask
+#undef _mm512_maskz_expand_epi8
 #define _mm512_maskz_loadu_epi8(m, p)    ::vga13::isa_model::maskzLoad512((m), (p))
 #define _mm512_mask_storeu_epi8(p, m, v) ::vga13::isa_model::maskStore512((p), (m), (v))
 #define _mm256_mask_storeu_epi8(p, m, v) ::vga13::isa_model::maskStore256((p), (m), (v))
