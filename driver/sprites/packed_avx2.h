@@ -27,34 +27,45 @@ namespace at_avx2 {
 
 VGA13_AVX2_BEGIN
 
+// Whether a row's first pixel is the second of its byte in page order: the
+// low nibble (an odd column), or mirrored the high one (an even column).
+template <bool Mirrored>
+constexpr uint32_t startsMidByte(uint32_t col) {
+  return Mirrored ? ~col & 1 : col & 1;
+}
+
 // Whether packedRowsWhole can draw these rows: every step of every row, the
-// last one's 16 bytes and 32 (the ripple: 48) page bytes included, lies
-// inside its segment and the page, and a row that starts at the second
-// pixel of a byte does not start at the page's first byte.
-// The rows are the clip's from its row first on, which starts at page
-// offset dest.
-template <Effect F>
+// last one's 16 bytes (mirrored: the 16 up to its byte) and 32 (the ripple:
+// 48) page bytes included, lies inside its segment and the page, and a row
+// that starts at the second pixel of a byte does not start at the page's
+// first byte. The rows are the clip's from its row first on, which starts at
+// page offset dest.
+template <Effect F, bool Mirrored>
 bool wholeFits(const SpriteClip& c, uint32_t first, uint32_t dest, uint32_t src, uint32_t col) {
-  const uint32_t early = col & 1;
+  const uint32_t early = startsMidByte<Mirrored>(col);
   if (early && dest == 0) return false;
   const uint32_t chunks = (c.visible + early + 31) / 32, rowBytes = sprite::packedRowBytes(c.widthUnits);
   const uint32_t reach = F == Effect::Ripple ? 16 : 0;
   const uint32_t last = uint32_t(c.rows) - 1 - first;  // rows after the first
   if (dest + last * kPageWidth - early + chunks * 32 + reach > kPageBytes) return false;
+  if constexpr (Mirrored) return src + 1 >= chunks * 16 && src + last * rowBytes <= 0xFFFF;
   return src + last * rowBytes + chunks * 16 <= 0x10000;
 }
 
-// Every row from row first on at once, not mirrored, where wholeFits: the
+// Every row from row first on at once where wholeFits<F, Mirrored>: the
 // rows' steps in one loop with nothing else in it, the last step of a row
-// masked to its visible pixels.
-template <Effect F>
-[[gnu::always_inline]] inline void packedRowsWhole(const SpriteClip& c, uint32_t first, uint32_t dest, const Source& s, FastStore& store,
-                     const uint8_t* colors, __m256i table, __m256i mapped, const avx2::Lut256& lut, uint32_t src,
-                     uint32_t col) {
+// masked to its visible pixels; mirrored, each step's 16 bytes read
+// backwards from the row's byte src.
+template <Effect F, bool Mirrored>
+[[gnu::always_inline]] inline void packedRowsWhole(const SpriteClip& c, uint32_t first, uint32_t dest, const Source& s,
+                                                   FastStore& store, const uint8_t* colors, __m256i table,
+                                                   __m256i mapped, const avx2::Lut256& lut, uint32_t src,
+                                                   uint32_t col) {
+  static_assert(F != Effect::Ripple || !Mirrored);
   const uint8_t* const base = s.at(0);
   // Rows that start at the second pixel of a byte start a pixel early, that
   // pixel made transparent (its page byte is written back as it was).
-  const uint32_t early = col & 1;
+  const uint32_t early = startsMidByte<Mirrored>(col);
   const uint32_t n = c.visible + early, chunks = (n + 31) / 32, rowBytes = sprite::packedRowBytes(c.widthUnits);
   const __m256i lanes = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
@@ -62,6 +73,7 @@ template <Effect F>
   const __m256i lead = _mm256_cmpgt_epi8(lanes, _mm256_set1_epi8(char(early - 1)));
   const __m256i only = _mm256_and_si256(lead, shown);  // a row of one step
   const __m256i nibbles16 = _mm256_set1_epi8(15);
+  const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   // The effects need only which pixels are clear: all ones where the
   // colour is 0, looked up at once; and the masks' complements.
   alignas(16) uint8_t clearColours[16];
@@ -76,10 +88,19 @@ template <Effect F>
   for (uint32_t r = first; r < c.rows; ++r, d += kPageWidth, o += rowBytes) {
     for (uint32_t k = 0; k < chunks; ++k) {
       // Each byte widened to a word: its high nibble to the word's low
-      // byte, its low nibble to the high one, pixels in page order.
-      const __m256i words = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o + 16 * k)));
-      const __m256i nibbles =
-          _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi16(words, 4), _mm256_slli_epi16(words, 8)), nibbles16);
+      // byte, its low nibble to the high one, pixels in page order
+      // (mirrored, the bytes reversed and the low nibble first).
+      __m256i nibbles;
+      if constexpr (Mirrored) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o - 15 - 16 * k));
+        const __m256i words = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(bytes, reverse16));
+        nibbles = _mm256_and_si256(_mm256_or_si256(words, _mm256_slli_epi16(words, 4)), nibbles16);
+      } else {
+        const __m256i words =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + o + 16 * k)));
+        nibbles =
+            _mm256_and_si256(_mm256_or_si256(_mm256_srli_epi16(words, 4), _mm256_slli_epi16(words, 8)), nibbles16);
+      }
       __m256i pix, keep;
       if constexpr (F == Effect::Plain) {
         pix = _mm256_shuffle_epi8(table, nibbles);
@@ -114,21 +135,20 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
   const __m256i mapped = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(remapped)));
   avx2::Lut256 lut;
   if constexpr (F == Effect::Shadow) avx2::prepareLut(store.table, lut);
-  // Not mirrored, the rows go at once where they fit. A first row that
-  // starts at the second pixel of the page's first byte goes by the steps
-  // below first (its first pixel alone), and the rows after it at once.
+  // The rows go at once where they fit. A first
+  // row that starts at the second pixel of the page's first byte goes by the
+  // steps below first (its first pixel alone), and the rows after it at once.
   uint16_t rows = c.rows;
   bool restWhole = false;
-  if constexpr (!Mirrored) {
-    if ((col & 1) && c.dest == 0) {
-      if (c.rows == 1 || wholeFits<F>(c, 1, kPageWidth, uint16_t(src + sprite::packedRowBytes(c.widthUnits)), col)) {
-        rows = 1;
-        restWhole = c.rows > 1;
-      }
-    } else if (wholeFits<F>(c, 0, c.dest, src, col)) {
-      packedRowsWhole<F>(c, 0, c.dest, s, store, colors, table, mapped, lut, src, col);
-      return;
+  if (startsMidByte<Mirrored>(col) && c.dest == 0) {
+    if (c.rows == 1 ||
+        wholeFits<F, Mirrored>(c, 1, kPageWidth, uint16_t(src + sprite::packedRowBytes(c.widthUnits)), col)) {
+      rows = 1;
+      restWhole = c.rows > 1;
     }
+  } else if (wholeFits<F, Mirrored>(c, 0, c.dest, src, col)) {
+    packedRowsWhole<F, Mirrored>(c, 0, c.dest, s, store, colors, table, mapped, lut, src, col);
+    return;
   }
   const __m128i nibble = _mm_set1_epi8(15);
   const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -206,9 +226,7 @@ void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const ui
     }
     if (n) packedRow<F, Mirrored>(s, nullptr, store, colors, uint16_t(o), uint16_t(d), uint16_t(n), at);
   }
-  if constexpr (!Mirrored) {
-    if (restWhole) packedRowsWhole<F>(c, 1, kPageWidth, s, store, colors, table, mapped, lut, src, col);
-  }
+  if (restWhole) packedRowsWhole<F, Mirrored>(c, 1, kPageWidth, s, store, colors, table, mapped, lut, src, col);
 }
 
 VGA13_AVX2_END

@@ -15,9 +15,10 @@
 // the portable level).
 //
 // A sprite of up to 4,096 pixels is also kept as an image, 0 where it is
-// transparent, from which plain rows are merged into the page 32 bytes at a
-// time (stretch_avx2.h); for the remap, also the image through the composed
-// RemapTable last used with it, with a copy of that table to check it by.
+// transparent, from which rows are merged into the page 32 bytes at a time,
+// mirrored rows read backwards (stretch_avx2.h); for the remap, also the
+// image through the composed RemapTable last used with it, with a copy of
+// that table to check it by.
 //
 // Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 19
 // KiB each, 152 KiB in all), held by the Host and handed to the driver in
@@ -40,6 +41,7 @@ constexpr unsigned kRunCacheBytes = 4096;      // record bytes an entry can hold
 constexpr unsigned kRunCacheStretches = 1024;  // stretches of 1..64 literals an entry can hold
 constexpr unsigned kRunCacheSlack = 64;        // read-ahead room after the copy
 constexpr unsigned kRunCacheImage = 4096;      // pixels of a sprite whose image an entry holds
+constexpr unsigned kRunCacheLead = 32;         // room before an image, which a mirrored row's reads reach
 
 // Literals n pixels long (1..64) from column x of their row, the first of
 // them at record offset src (from the record's first byte).
@@ -59,14 +61,19 @@ struct RunCacheEntry {
   RunStretch stretch[kRunCacheStretches];
   uint8_t copy[kRunCacheBytes + kRunCacheSlack];
   // The sprite as width x height bytes, 0 where it is transparent, for a
-  // sprite of at most kRunCacheImage pixels (image is then true).
+  // sprite of at most kRunCacheImage pixels (image is then true), from
+  // pixelRoom + kRunCacheLead.
   bool image;
-  uint8_t pixels[kRunCacheImage + kRunCacheSlack];
+  uint8_t pixelRoom[kRunCacheLead + kRunCacheImage + kRunCacheSlack];
   // The image's pixels through the table `table` (valid when mapped), for
   // the remap: the table is compared with the one in use at every draw.
   bool mapped;
   uint8_t table[256];
-  uint8_t mappedPixels[kRunCacheImage + kRunCacheSlack];
+  uint8_t mappedRoom[kRunCacheLead + kRunCacheImage + kRunCacheSlack];
+
+  uint8_t* pixels() { return pixelRoom + kRunCacheLead; }
+  const uint8_t* pixels() const { return pixelRoom + kRunCacheLead; }
+  uint8_t* mappedPixels() { return mappedRoom + kRunCacheLead; }
 };
 
 struct RunCache {
@@ -135,10 +142,10 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
   __builtin_memcpy(e.copy, rec, o);
   e.image = width * height <= kRunCacheImage;
   if (e.image) {
-    __builtin_memset(e.pixels, 0, sizeof e.pixels);
+    __builtin_memset(e.pixelRoom, 0, sizeof e.pixelRoom);
     for (uint32_t r = 0; r < height; ++r)
       for (uint32_t i = e.rowFirst[r]; i < e.rowFirst[r + 1]; ++i)
-        __builtin_memcpy(e.pixels + r * width + e.stretch[i].x, rec + e.stretch[i].src, e.stretch[i].n);
+        __builtin_memcpy(e.pixels() + r * width + e.stretch[i].x, rec + e.stretch[i].src, e.stretch[i].n);
   }
   e.failed = false;
   e.bytes = uint16_t(o);

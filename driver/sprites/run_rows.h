@@ -156,11 +156,14 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
     RunCacheEntry* rec =
         e.runCache ? runcache::find(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off) : nullptr;
 #if defined(VGA13_ISA_AVX2)
-    // (The avx512 level keeps its own ripple.)
-    if (!Mirrored && rec && rec->image && e.isa >= Isa::Avx2 && (F != Effect::Ripple || e.isa < Isa::Avx512)) {
-      at_avx2::mergeImageRows<F>(c, *rec, fast);
-      store.phase = uint16_t(fast.phase);
-      return;
+    // (The avx512 level keeps its own ripple; a mirrored ripple goes by
+    // stretches, as it samples pixels it has stored.)
+    if constexpr (F != Effect::Ripple || !Mirrored) {
+      if (rec && rec->image && e.isa >= Isa::Avx2 && (F != Effect::Ripple || e.isa < Isa::Avx512)) {
+        at_avx2::mergeImageRows<F, Mirrored>(c, *rec, fast);
+        store.phase = uint16_t(fast.phase);
+        return;
+      }
     }
 #endif
 #if defined(VGA13_ISA_AVX512)
