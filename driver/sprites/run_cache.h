@@ -152,6 +152,21 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
   return true;
 }
 
+// The image's pixels through the composed table (256 bytes): the entry's
+// mapped image, made again when the table differs from the one it was made
+// with.
+inline const uint8_t* mappedImage(RunCacheEntry& e, const uint8_t* table) {
+  if (!e.mapped || __builtin_memcmp(e.table, table, 256) != 0) {
+    __builtin_memcpy(e.table, table, 256);
+    uint8_t* const mapped = e.mappedPixels();
+    const uint8_t* const pixels = e.pixels();
+    for (uint32_t i = 0, n = uint32_t(e.copy[sprite::kWidth]) * 8 * e.copy[sprite::kHeight]; i < n; ++i)
+      mapped[i] = e.table[pixels[i]];
+    e.mapped = true;
+  }
+  return e.mappedPixels();
+}
+
 // The entry holding the record at seg:off (rec, as in decode) as its bytes
 // stand, decoded now if need be; null for a record that is not cached.
 inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {

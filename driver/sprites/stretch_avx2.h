@@ -54,16 +54,7 @@ template <Effect F, bool Mirrored>
 inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
   static_assert(F != Effect::Ripple || !Mirrored, "a mirrored ripple samples the pixels it has stored");
   const uint32_t width = c.width;
-  const uint8_t* colours = rec.pixels();
-  if constexpr (F == Effect::Remap) {
-    if (!rec.mapped || __builtin_memcmp(rec.table, store.table, 256) != 0) {
-      __builtin_memcpy(rec.table, store.table, 256);
-      uint8_t* const mapped = rec.mappedPixels();
-      for (uint32_t i = 0, n = width * rec.copy[sprite::kHeight]; i < n; ++i) mapped[i] = rec.table[rec.pixels()[i]];
-      rec.mapped = true;
-    }
-    colours = rec.mappedPixels();
-  }
+  const uint8_t* const colours = F == Effect::Remap ? runcache::mappedImage(rec, store.table) : rec.pixels();
   alignas(32) static constexpr uint8_t kOnes[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
