@@ -274,17 +274,19 @@ TEST(Levels, ARecordInThePageItDrawsOnDrawsAsThePortableLevelDoes) {
   }
 }
 
-// The levels above portable keep decoded RunSprite records between calls.
-// A few addresses are drawn from again and again (more of them than the
-// cache holds, two naming the same bytes by other segments, some ending at
-// or wrapping past their segment's end) while their records change between
-// draws: a pixel's colour, a count, a literal turned into a skip or back,
-// the header, a whole new record, well-formed or not; now and then the page
-// drawn on covers the record, so the draw itself changes it, and the
-// RemapTable changes between draws of the same record. Every effect,
-// mirrored or not, in random clip windows. After each draw the whole address
-// space must be the portable level's.
-TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes) {
+// The levels above portable keep decoded records between calls (RunSprites,
+// and below avx2 PackedSprites with the colours they were drawn in). A few
+// addresses are drawn from again and again (more of them than the cache
+// holds, two naming the same bytes by other segments, some ending at or
+// wrapping past their segment's end) while their records change between
+// draws: a pixel's colour, a count, a literal turned into a skip or back, a
+// colour of a PackedSprite's table, the header, a whole new record of
+// either encoding, well-formed or not; now and then the page drawn on
+// covers the record, so the draw itself changes it, and the RemapTable and
+// the SpriteColorTable change between draws of the same record. Every
+// effect, mirrored or not, recoloured or not, in random clip windows. After
+// each draw the whole address space must be the portable level's.
+TEST(Levels, SpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes) {
   std::vector<LevelHost> hosts = hostsAtEveryLevel();
   std::mt19937 rng(31);
   struct Place {
@@ -303,10 +305,13 @@ TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes
     if (i == places.size() - 1) p.at.off = uint16_t(0x10000 - 1 - rng() % record.size());
     p.record = std::move(record);
   };
-  for (size_t i = 0; i < places.size(); ++i) placeRecord(i, randomRecord(rng, true));
+  auto anyRecord = [&] { return randomRecord(rng, rng() % 3 != 0); };
+  for (size_t i = 0; i < places.size(); ++i) placeRecord(i, anyRecord());
   for (LevelHost& lh : hosts) randomPage(lh.host->pageBytes(0), 5);
   uint8_t table[256];
   for (uint8_t& t : table) t = uint8_t(rng());
+  uint8_t colours[16];
+  for (uint8_t& c : colours) c = uint8_t(rng());
   for (int k = 0; k < 4000; ++k) {
     const size_t which = rng() % places.size();
     Place& p = places[which];
@@ -314,7 +319,7 @@ TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes
     const unsigned change = rng() % 10;
     std::string what = "unchanged";
     if (change == 0) {
-      placeRecord(which, randomRecord(rng, true));
+      placeRecord(which, anyRecord());
       what = "a new record";
     } else if (change <= 3 && r.size() > 4) {
       const size_t i = 4 + rng() % (r.size() - 4);
@@ -330,6 +335,11 @@ TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes
       table[rng() % 256] = uint8_t(rng());
       what += ", the RemapTable changed";
     }
+    if (rng() % 8 == 0) {
+      colours[rng() % 16] = uint8_t(rng() % 2 ? rng() : 0);
+      what += ", the SpriteColorTable changed";
+    }
+    const bool recoloured = r[0] != 0 && rng() % 3 == 0;
     const bool overRecord = rng() % 16 == 0 && which < 10;
     const uint16_t passes = uint16_t(rng() % 3), shadow = uint16_t(rng() % 2);
     int16_t l = 0, right = 40, t = 0, b = 200;
@@ -341,7 +351,7 @@ TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes
     SCOPED_TRACE("draw " + std::to_string(k) + " of the record at " + toString(p.at) + ", " + what +
                  (overRecord ? ", on a page over it" : "") + " at " + std::to_string(x) + "," + std::to_string(y) +
                  " passes " + std::to_string(passes) + " shadow " + std::to_string(shadow) +
-                 (mirrored ? " mirrored" : ""));
+                 (mirrored ? " mirrored" : "") + (recoloured ? " recoloured" : ""));
     for (LevelHost& lh : hosts) {
       Host& h = *lh.host;
       for (size_t i = 0; i < r.size(); ++i) h.mem().wr8(p.at.seg, uint16_t(p.at.off + i), r[i]);
@@ -353,7 +363,11 @@ TEST(Levels, RunSpritesDrawnAgainAfterTheirBytesChangeDrawAsThePortableLevelDoes
       // Page 2 starts 3,000 bytes before the record: the draw may write over it.
       const uint16_t page = overRecord ? 2 : 0;
       if (overRecord) h.setPage(2, uint16_t((p.at.linear() - 3000) >> 4));
-      if (mirrored) h.drawSpriteMirrored(page, p.at, x, y);
+      h.mem().write(kColors.linear(), colours);
+      h.setSpriteColors(kColors);
+      if (recoloured && mirrored) h.drawPackedSpriteRecoloredMirrored(page, p.at, x, y);
+      else if (recoloured) h.drawPackedSpriteRecolored(page, p.at, x, y);
+      else if (mirrored) h.drawSpriteMirrored(page, p.at, x, y);
       else h.drawSprite(page, p.at, x, y);
     }
     // What the draw left in the record is what the next draw finds.

@@ -17,6 +17,8 @@
 #include "driver/sprites/packed_avx2.h"
 #include "driver/sprites/packed_avx512.h"
 #include "driver/sprites/packed_ssse3.h"
+#include "driver/sprites/run_cache.h"
+#include "driver/sprites/stretch_sse2.h"
 #endif
 
 namespace vga13::drv {
@@ -25,7 +27,8 @@ namespace vga13::drv {
 namespace {
 
 // The rows at the call's level: above portable through the composed table,
-// and plain rows sixteen pixels a step at ssse3; every effect 32 at avx2
+// plain and remapped rows of a cached record 16 pixels a step from its
+// image below avx2, plain rows sixteen pixels a step at ssse3; every effect 32 at avx2
 // (the ripple not mirrored); every effect 64 pixels a step at avx512.
 template <Effect F, bool Mirrored>
 void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& store, const uint8_t* colors) {
@@ -57,6 +60,22 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
       }
     }
 #endif
+    // Below avx2, plain and remapped rows of a record drawn before come
+    // from its image in the RunSprite cache (run_cache.h), 16 pixels a
+    // step; the rows near the page's end by the rows below.
+    if constexpr (F == Effect::Plain || F == Effect::Remap) {
+      RunCacheEntry* rec =
+          e.runCache ? runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)
+                     : nullptr;
+      if (rec) {
+        const uint32_t drawn = at_sse2::mergeImageRows<F, Mirrored>(c, *rec, fast);
+        uint16_t d = uint16_t(c.dest + drawn * kPageWidth);
+        src = uint16_t(src + drawn * rowBytes);
+        for (uint32_t row = drawn; row < c.rows; ++row, src = uint16_t(src + rowBytes), d = uint16_t(d + kPageWidth))
+          packedRow<F, Mirrored>(s, swap, fast, colors, src, d, c.visible, col);
+        return;
+      }
+    }
     // Below avx2, and mirrored at avx2, a ripple a pixel at a time through
     // the fast store is slower than the portable rows (1.33 against 1.05 us
     // for a 32x32 sprite): it takes those.

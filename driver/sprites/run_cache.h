@@ -20,6 +20,11 @@
 // image through the composed RemapTable last used with it, with a copy of
 // that table to check it by.
 //
+// Below avx2 PackedSprite records are kept too, the same way: their bytes
+// and their image through the colours of the draw that made it (the record's
+// own or the SpriteColorTable), which a draw must match as well; their plain
+// and remapped rows are merged 16 bytes at a time (stretch_sse2.h).
+//
 // Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 19
 // KiB each, 152 KiB in all), held by the Host and handed to the driver in
 // its Env; the 16-bit build has none.
@@ -69,6 +74,8 @@ struct RunCacheEntry {
   // the remap: the table is compared with the one in use at every draw.
   bool mapped;
   uint8_t table[256];
+  // A PackedSprite's entry: the colours its image was made with.
+  uint8_t colours[sprite::kColorTableSize];
   uint8_t mappedRoom[kRunCacheLead + kRunCacheImage + kRunCacheSlack];
 
   uint8_t* pixels() { return pixelRoom + kRunCacheLead; }
@@ -86,13 +93,19 @@ namespace runcache {
 // Decodes the record at rec (its segment's offset off; rec[0 .. 0x10000 -
 // off) readable) into e. Returns false for a record that is not cached,
 // leaving e marked as failed for seg:off.
-inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off) {
+// The start of a decode into e: the entry empty and marked as failed for
+// seg:off until the decode succeeds.
+inline void beginDecode(RunCacheEntry& e, uint16_t seg, uint16_t off) {
   if (e.seg != seg || e.off != off || (e.bytes == 0 && !e.failed)) e.changes = 0;
   e.bytes = 0;
   e.failed = true;
   e.seg = seg;
   e.off = off;
   e.mapped = false;
+}
+
+inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  beginDecode(e, seg, off);
   const uint32_t room = 0x10000u - off;  // bytes from the record to its segment's end
   const uint32_t limit = room < kRunCacheBytes ? room : kRunCacheBytes;
   if (limit < sprite::kHeaderSize) return false;
@@ -167,13 +180,44 @@ inline const uint8_t* mappedImage(RunCacheEntry& e, const uint8_t* table) {
   return e.mappedPixels();
 }
 
+// Decodes the PackedSprite record at rec (as in decode) into e: its bytes,
+// and its image through colors (the record's own colour table or the one
+// that replaces it). Returns false for a record that is not cached: one
+// whose rows pass its segment's end, that fits no entry or whose image is
+// larger than kRunCacheImage.
+inline bool decodePacked(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t off, const uint8_t* colors) {
+  beginDecode(e, seg, off);
+  const uint32_t height = rec[sprite::kHeight], units = rec[sprite::kWidth], width = units * 8;
+  const uint32_t rowBytes = sprite::packedRowBytes(uint8_t(units));
+  const uint32_t bytes = sprite::kPackedData + height * rowBytes;
+  if (bytes > 0x10000u - off || bytes > kRunCacheBytes || width * height > kRunCacheImage) return false;
+  __builtin_memcpy(e.copy, rec, bytes);
+  __builtin_memcpy(e.colours, colors, sprite::kColorTableSize);
+  __builtin_memset(e.pixelRoom, 0, sizeof e.pixelRoom);
+  uint8_t* p = e.pixels();
+  for (uint32_t r = 0; r < height; ++r) {
+    const uint8_t* row = rec + sprite::kPackedData + r * rowBytes;
+    for (uint32_t x = 0; x < width; x += 2, p += 2) {
+      p[0] = colors[row[x / 2] >> 4];
+      p[1] = colors[row[x / 2] & 15];
+    }
+  }
+  e.image = true;
+  e.failed = false;
+  e.bytes = uint16_t(bytes);
+  return true;
+}
+
 // The entry holding the record at seg:off (rec, as in decode) as its bytes
-// stand, decoded now if need be; null for a record that is not cached.
-inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
+// stand (and, where matches says, as the draw needs it), made now by
+// decodeInto(entry) if need be; null for a record that is not cached.
+template <class Matches, class DecodeInto>
+inline RunCacheEntry* findWith(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off, Matches matches,
+                               DecodeInto decodeInto) {
   RunCacheEntry* slot = nullptr;
   for (RunCacheEntry& e : cache.entry) {
     if ((e.bytes == 0 && !e.failed) || e.seg != seg || e.off != off) continue;
-    if (e.bytes && __builtin_memcmp(e.copy, rec, e.bytes) == 0) {
+    if (e.bytes && __builtin_memcmp(e.copy, rec, e.bytes) == 0 && matches(e)) {
       e.changes = 0;
       return &e;
     }
@@ -186,7 +230,23 @@ inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, ui
     break;
   }
   if (!slot) slot = &cache.entry[cache.next++ % kRunCacheEntries];
-  return decode(*slot, rec, seg, off) ? slot : nullptr;
+  return decodeInto(*slot) ? slot : nullptr;
+}
+
+// A RunSprite's entry.
+inline RunCacheEntry* find(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off) {
+  return findWith(
+      cache, rec, seg, off, [](const RunCacheEntry&) { return true; },
+      [&](RunCacheEntry& e) { return decode(e, rec, seg, off); });
+}
+
+// A PackedSprite's entry, its image through colors.
+inline RunCacheEntry* findPacked(RunCache& cache, const uint8_t* rec, uint16_t seg, uint16_t off,
+                                 const uint8_t* colors) {
+  return findWith(
+      cache, rec, seg, off,
+      [&](const RunCacheEntry& e) { return __builtin_memcmp(e.colours, colors, sprite::kColorTableSize) == 0; },
+      [&](RunCacheEntry& e) { return decodePacked(e, rec, seg, off, colors); });
 }
 
 }  // namespace runcache

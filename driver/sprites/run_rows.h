@@ -183,7 +183,7 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
 #endif
     if constexpr (F == Effect::Plain || F == Effect::Remap) {
       if (rec && rec->image) {
-        at_sse2::mergeImageRows<F, Mirrored>(c, *rec, fast);
+        at_sse2::drawImageRows<F, Mirrored>(c, *rec, fast);
         return;
       }
     }

@@ -44,16 +44,17 @@ inline __m128i reversed16(__m128i v) {
   return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));  // the bytes in each
 }
 
-// Plain and remapped rows from a decoded record's image (the remap: the
+// Plain and remapped rows from a decoded record's image, either encoding (the remap: the
 // image through the composed table, runcache::mappedImage): each row's
 // visible pixels merged into the page 16 at a time, a transparent pixel's
 // byte (and any past the window's right edge) written back as it was.
 // Mirrored, page byte j of a row shows sprite column W - 1 - S - j: each
 // step reads its 16 image bytes backwards, up to 15 before the row's first
-// (the image's lead room). The rows whose last 16 bytes would pass the
-// page's end are drawn stretch by stretch.
+// (the image's lead room). Stops at the first row whose last 16 bytes would
+// pass the page's end (every row after it would too) and returns the rows
+// drawn; the caller draws the rest.
 template <Effect F, bool Mirrored>
-inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
+inline uint32_t mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
   static_assert(F == Effect::Plain || F == Effect::Remap);
   const uint32_t width = c.width, visible = c.visible, chunks = (visible + 15) / 16;
   const uint8_t* const colours = F == Effect::Remap ? runcache::mappedImage(rec, store.table) : rec.pixels();
@@ -82,11 +83,19 @@ inline void mergeImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& s
     for (; k + 1 < chunks; ++k) merge(page + d + 16 * k, image(src, k), _mm_cmpeq_epi8(image(shape, k), zero));
     merge(page + d + 16 * k, image(src, k), _mm_or_si128(_mm_cmpeq_epi8(image(shape, k), zero), beyond));
   }
+  return r;
+}
+
+// A RunSprite's rows: from the image, and those near the page's end stretch
+// by stretch.
+template <Effect F, bool Mirrored>
+inline void drawImageRows(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
+  const uint32_t r = mergeImageRows<F, Mirrored>(c, rec, store);
   if (r < c.rows) {
     SpriteClip rest = c;
     rest.cutRows = uint16_t(c.cutRows + r);
     rest.rows = uint16_t(c.rows - r);
-    rest.dest = uint16_t(d);
+    rest.dest = uint16_t(c.dest + r * kPageWidth);
     drawDecodedRows<F, Mirrored, true>(rest, rec, store);
   }
 }
