@@ -21,6 +21,18 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(VGA13_ISA_X86) && !defined(VGA13_ISA_WASM)
+#define VGA13_ISA_SSSE3 1  // the ssse3 level's routines are built (x86 only)
+// Every function between these two (lambdas too) is built for the level.
+#if defined(__clang__)
+#define VGA13_SSSE3_BEGIN _Pragma("clang attribute push(__attribute__((target(\"ssse3\"))), apply_to = function)")
+#define VGA13_SSSE3_END   _Pragma("clang attribute pop")
+#else
+#define VGA13_SSSE3_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"ssse3\")")
+#define VGA13_SSSE3_END   _Pragma("GCC pop_options")
+#endif
+#endif
+
 #if defined(VGA13_ISA_X86)
 
 namespace vga13::drv::sse2 {

@@ -60,19 +60,19 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
       }
     }
 #endif
-    // Below avx2, plain and remapped rows of a record drawn before come
-    // from its image in the RunSprite cache (run_cache.h), 16 pixels a
-    // step; the rows near the page's end by the rows below.
-    if constexpr (F == Effect::Plain || F == Effect::Remap) {
-      RunCacheEntry* rec =
-          e.runCache ? runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)
-                     : nullptr;
-      if (rec) {
-        const uint32_t drawn = at_sse2::mergeImageRows<F, Mirrored>(c, *rec, fast);
+    // Below avx2, the rows of a record drawn before come from its image in
+    // the RunSprite cache (run_cache.h), 16 pixels a step, where the level
+    // has the effect's (stretch_sse2.h); the rows near the page's end by the
+    // rows below.
+    if (at_sse2::hasImageRows<F, Mirrored>(e.isa) && e.runCache) {
+      if (RunCacheEntry* rec =
+              runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)) {
+        const uint32_t drawn = at_sse2::imageRowsAt<F, Mirrored>(c, *rec, fast);
         uint16_t d = uint16_t(c.dest + drawn * kPageWidth);
         src = uint16_t(src + drawn * rowBytes);
         for (uint32_t row = drawn; row < c.rows; ++row, src = uint16_t(src + rowBytes), d = uint16_t(d + kPageWidth))
           packedRow<F, Mirrored>(s, swap, fast, colors, src, d, c.visible, col);
+        store.phase = uint16_t(fast.phase);
         return;
       }
     }

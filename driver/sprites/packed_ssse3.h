@@ -14,8 +14,7 @@
 #include "driver/sprites/packed_row.h"
 #include "driver/sprites/sprite_record.h"
 
-#if defined(VGA13_ISA_X86) && !defined(VGA13_ISA_WASM)
-#define VGA13_ISA_SSSE3 1
+#if defined(VGA13_ISA_SSSE3)
 #include <tmmintrin.h>
 
 namespace vga13::drv {

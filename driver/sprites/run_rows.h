@@ -181,11 +181,10 @@ void drawRunRows([[maybe_unused]] Env& e, const SpriteClip& c, const Source& s, 
       return;
     }
 #endif
-    if constexpr (F == Effect::Plain || F == Effect::Remap) {
-      if (rec && rec->image) {
-        at_sse2::drawImageRows<F, Mirrored>(c, *rec, fast);
-        return;
-      }
+    if (rec && rec->image && at_sse2::hasImageRows<F, Mirrored>(e.isa)) {
+      at_sse2::drawImageRows<F, Mirrored>(c, *rec, fast);
+      store.phase = uint16_t(fast.phase);
+      return;
     }
     at_sse2::drawRunRowsAt<F, Mirrored>(c, s, rec, fast);
     store.phase = uint16_t(fast.phase);
