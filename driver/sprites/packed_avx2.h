@@ -1,5 +1,6 @@
-// PackedSprite rows at the avx2 level, every effect (the ripple not
-// mirrored): 32 pixels a step from 16 bytes, the nibbles looked up in the
+// PackedSprite rows at the avx2 level, every effect, mirrored or not (a
+// mirrored row, too, stores its pixels left to right on the page, so the
+// ripple never samples one it has stored): 32 pixels a step from 16 bytes, the nibbles looked up in the
 // colour table by the byte shuffle, the page's own bytes kept wherever the
 // colour is 0. The remap looks the nibbles up in the colour table through
 // the composed RemapTable as well; the shadow looks the page's 32 bytes up
@@ -61,7 +62,6 @@ template <Effect F, bool Mirrored>
                                                    FastStore& store, const uint8_t* colors, __m256i table,
                                                    __m256i mapped, const avx2::Lut256& lut, uint32_t src,
                                                    uint32_t col) {
-  static_assert(F != Effect::Ripple || !Mirrored);
   const uint8_t* const base = s.at(0);
   // Rows that start at the second pixel of a byte start a pixel early, that
   // pixel made transparent (its page byte is written back as it was).
@@ -127,7 +127,6 @@ template <Effect F, bool Mirrored>
 template <Effect F, bool Mirrored>
 void packedRows(const SpriteClip& c, const Source& s, FastStore& store, const uint8_t* colors, uint16_t src,
                 uint16_t col) {
-  static_assert(F != Effect::Ripple || !Mirrored);
   const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)));
   // The remap's colours: each opaque colour through the composed table.
   alignas(16) uint8_t remapped[16];

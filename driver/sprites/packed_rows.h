@@ -26,10 +26,10 @@ namespace vga13::drv {
 // internal linkage the 16-bit build passes arguments in registers.
 namespace {
 
-// The rows at the call's level: above portable through the composed table,
-// plain and remapped rows of a cached record 16 pixels a step from its
-// image below avx2, plain rows sixteen pixels a step at ssse3; every effect 32 at avx2
-// (the ripple not mirrored); every effect 64 pixels a step at avx512.
+// The rows at the call's level: above portable through the composed table;
+// below avx2 the rows of a cached record from its image (16 pixels a step)
+// or its stretches, plain rows sixteen pixels a step at ssse3; every effect
+// 32 pixels a step at avx2, 64 at avx512.
 template <Effect F, bool Mirrored>
 void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& store, const uint8_t* colors) {
   Self self(e);
@@ -51,23 +51,31 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
     }
 #endif
 #if defined(VGA13_ISA_AVX2)
-    // A mirrored ripple samples pixels the draw has already stored.
-    if constexpr (F != Effect::Ripple || !Mirrored) {
-      if (e.isa >= Isa::Avx2) {
-        at_avx2::packedRows<F, Mirrored>(c, s, fast, colors, src, col);
+    if (e.isa >= Isa::Avx2) {
+      at_avx2::packedRows<F, Mirrored>(c, s, fast, colors, src, col);
+      store.phase = uint16_t(fast.phase);
+      return;
+    }
+#endif
+    // Below avx2, a record drawn before comes from the RunSprite cache
+    // (run_cache.h): its image's rows 16 pixels a step where the level has
+    // the effect's (stretch_sse2.h; the rows near the page's end by the
+    // rows below), otherwise stretch by stretch from the image's opaque
+    // runs, but for a mirrored ripple: the stretches go in a RunSprite's
+    // order, right to left on the page, and a PackedSprite's pixels go left
+    // to right.
+    if (RunCacheEntry* rec =
+            e.runCache ? runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)
+                       : nullptr) {
+      constexpr bool kPageOrder = true;  // a PackedSprite's pixels go left to right on the page
+      if (!at_sse2::hasImageRows<F, Mirrored, kPageOrder>(e.isa) && rec->stretches &&
+          (F != Effect::Ripple || !Mirrored)) {
+        at_sse2::drawDecodedRows<F, Mirrored, true>(c, *rec, fast);
         store.phase = uint16_t(fast.phase);
         return;
       }
-    }
-#endif
-    // Below avx2, the rows of a record drawn before come from its image in
-    // the RunSprite cache (run_cache.h), 16 pixels a step, where the level
-    // has the effect's (stretch_sse2.h); the rows near the page's end by the
-    // rows below.
-    if (at_sse2::hasImageRows<F, Mirrored>(e.isa) && e.runCache) {
-      if (RunCacheEntry* rec =
-              runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)) {
-        const uint32_t drawn = at_sse2::imageRowsAt<F, Mirrored>(c, *rec, fast);
+      if (at_sse2::hasImageRows<F, Mirrored, kPageOrder>(e.isa)) {
+        const uint32_t drawn = at_sse2::imageRowsAt<F, Mirrored, kPageOrder>(c, *rec, fast);
         uint16_t d = uint16_t(c.dest + drawn * kPageWidth);
         src = uint16_t(src + drawn * rowBytes);
         for (uint32_t row = drawn; row < c.rows; ++row, src = uint16_t(src + rowBytes), d = uint16_t(d + kPageWidth))
@@ -76,9 +84,9 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
         return;
       }
     }
-    // Below avx2, and mirrored at avx2, a ripple a pixel at a time through
-    // the fast store is slower than the portable rows (1.33 against 1.05 us
-    // for a 32x32 sprite): it takes those.
+    // Below avx2, a ripple a pixel at a time through the fast store is
+    // slower than the portable rows (1.33 against 1.05 us for a 32x32
+    // sprite): it takes those.
     if constexpr (F != Effect::Ripple) {
 #if defined(VGA13_ISA_SSSE3)
       if (F == Effect::Plain && e.isa >= Isa::Ssse3) {

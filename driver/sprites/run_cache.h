@@ -22,8 +22,9 @@
 //
 // Below avx2 PackedSprite records are kept too, the same way: their bytes
 // and their image through the colours of the draw that made it (the record's
-// own or the SpriteColorTable), which a draw must match as well; their plain
-// and remapped rows are merged 16 bytes at a time (stretch_sse2.h).
+// own or the SpriteColorTable), which a draw must match as well; their rows
+// are merged 16 bytes at a time (stretch_sse2.h), or drawn stretch by
+// stretch from the image's opaque runs.
 //
 // Size: kRunCacheEntries entries of sizeof(RunCacheEntry) bytes (about 19
 // KiB each, 152 KiB in all), held by the Host and handed to the driver in
@@ -49,7 +50,8 @@ constexpr unsigned kRunCacheImage = 4096;      // pixels of a sprite whose image
 constexpr unsigned kRunCacheLead = 32;         // room before an image, which a mirrored row's reads reach
 
 // Literals n pixels long (1..64) from column x of their row, the first of
-// them at record offset src (from the record's first byte).
+// them at record offset src (from the record's first byte); in a
+// PackedSprite's entry, at offset src of its image.
 struct RunStretch {
   uint16_t x;
   uint16_t n;
@@ -74,13 +76,18 @@ struct RunCacheEntry {
   // the remap: the table is compared with the one in use at every draw.
   bool mapped;
   uint8_t table[256];
-  // A PackedSprite's entry: the colours its image was made with.
+  // A PackedSprite's entry: the colours its image was made with, and
+  // whether its stretches (its image's opaque runs) fitted the entry.
   uint8_t colours[sprite::kColorTableSize];
+  bool stretches;
   uint8_t mappedRoom[kRunCacheLead + kRunCacheImage + kRunCacheSlack];
 
   uint8_t* pixels() { return pixelRoom + kRunCacheLead; }
   const uint8_t* pixels() const { return pixelRoom + kRunCacheLead; }
   uint8_t* mappedPixels() { return mappedRoom + kRunCacheLead; }
+  // Where the stretches' src offsets point: the record's copy, or a
+  // PackedSprite's image.
+  const uint8_t* literals() const { return sprite::isRunSprite(copy[sprite::kType]) ? copy : pixels(); }
 };
 
 struct RunCache {
@@ -152,6 +159,7 @@ inline bool decode(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uint16_t 
     }
   }
   e.rowFirst[height] = uint16_t(count);
+  e.stretches = true;
   __builtin_memcpy(e.copy, rec, o);
   e.image = width * height <= kRunCacheImage;
   if (e.image) {
@@ -202,6 +210,29 @@ inline bool decodePacked(RunCacheEntry& e, const uint8_t* rec, uint16_t seg, uin
       p[1] = colors[row[x / 2] & 15];
     }
   }
+  // The image's opaque runs as stretches, for the effects drawn stretch by
+  // stretch; a sprite with more than the entry holds keeps its image alone.
+  uint32_t count = 0;
+  e.stretches = true;
+  for (uint32_t r = 0; r < height && e.stretches; ++r) {
+    e.rowFirst[r] = uint16_t(count);
+    const uint8_t* row = e.pixels() + r * width;
+    for (uint32_t x = 0; x < width;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      uint32_t n = 1;
+      while (x + n < width && n < 64 && row[x + n]) ++n;
+      if (count == kRunCacheStretches) {
+        e.stretches = false;
+        break;
+      }
+      e.stretch[count++] = RunStretch{uint16_t(x), uint16_t(n), uint16_t(r * width + x)};
+      x += n;
+    }
+  }
+  e.rowFirst[height] = uint16_t(count);
   e.image = true;
   e.failed = false;
   e.bytes = uint16_t(bytes);

@@ -109,7 +109,7 @@ void drawDecodedRows(const SpriteClip& c, const RunCacheEntry& rec, typename Lev
     }
     for (; t < stop; ++t) {
       uint32_t a = t->x, b = a + t->n;
-      const uint8_t* from = rec.copy + t->src;
+      const uint8_t* from = rec.literals() + t->src;
       if constexpr (Clipped) {
         if (a >= end) break;
         if (b > end) b = end;

@@ -146,10 +146,11 @@ VGA13_SSSE3_BEGIN
 }
 
 // Shadow rows (the page's bytes through the composed table, 16 lookups at
-// once) and, not mirrored, ripple rows, at ssse3; as imageRows.
+// once) and ripple rows, at ssse3; as imageRows. A ripple's pixels must go
+// left to right on the page: not mirrored, or a PackedSprite's.
 template <Effect F, bool Mirrored>
 uint32_t effectImageRowsSsse3(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
-  static_assert(F == Effect::Shadow || (F == Effect::Ripple && !Mirrored));
+  static_assert(F == Effect::Shadow || F == Effect::Ripple);
   if constexpr (F == Effect::Shadow) {
     __m128i rows[16];
     for (int h = 0; h < 16; ++h) rows[h] = sse2::ld128(store.table + 16 * h);
@@ -157,10 +158,10 @@ uint32_t effectImageRowsSsse3(const SpriteClip& c, RunCacheEntry& rec, FastStore
         c, rec, rec.pixels(), store.page, 0,
         [&](const uint8_t*, uint32_t, uint8_t*, __m128i under, __m128i) { return lookup16(rows, under); });
   } else {
-    return imageRows<false>(c, rec, rec.pixels(), store.page, 16,
-                            [&](const uint8_t*, uint32_t, uint8_t* at, __m128i, __m128i clear) {
-                              return ripple16(at, clear, store.phase);
-                            });
+    return imageRows<Mirrored>(c, rec, rec.pixels(), store.page, 16,
+                               [&](const uint8_t*, uint32_t, uint8_t* at, __m128i, __m128i clear) {
+                                 return ripple16(at, clear, store.phase);
+                               });
   }
 }
 
@@ -168,21 +169,23 @@ VGA13_SSSE3_END
 #endif
 
 // The rows of an image's effect at the level: plain and remapped at sse2,
-// the shadow and the ripple (not mirrored) at ssse3. Whether it has them.
-template <Effect F, bool Mirrored>
+// the shadow and the ripple at ssse3, the ripple only where its pixels go
+// left to right on the page (PageOrder: not mirrored, or a PackedSprite's).
+// Whether it has them.
+template <Effect F, bool Mirrored, bool PageOrder = !Mirrored>
 constexpr bool hasImageRows(Isa level) {
   if constexpr (F == Effect::Plain || F == Effect::Remap) return level >= Isa::Sse2;
 #if defined(VGA13_ISA_SSSE3)
-  if constexpr (F == Effect::Shadow || (F == Effect::Ripple && !Mirrored)) return level >= Isa::Ssse3;
+  if constexpr (F == Effect::Shadow || (F == Effect::Ripple && PageOrder)) return level >= Isa::Ssse3;
 #endif
   return false;
 }
 
-template <Effect F, bool Mirrored>
+template <Effect F, bool Mirrored, bool PageOrder = !Mirrored>
 inline uint32_t imageRowsAt(const SpriteClip& c, RunCacheEntry& rec, FastStore& store) {
   if constexpr (F == Effect::Plain || F == Effect::Remap) return mergeImageRows<F, Mirrored>(c, rec, store);
 #if defined(VGA13_ISA_SSSE3)
-  if constexpr (F == Effect::Shadow || (F == Effect::Ripple && !Mirrored))
+  if constexpr (F == Effect::Shadow || (F == Effect::Ripple && PageOrder))
     return effectImageRowsSsse3<F, Mirrored>(c, rec, store);
 #endif
   return 0;
