@@ -35,7 +35,7 @@ ninja -C "$root/build-asan"
 # Release build's tests ran the level itself.
 flags=$(grep -m1 '^flags' /proc/cpuinfo || true)
 has() { case " $flags " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
-if has avx2 && has bmi2 && ! { has avx512f && has avx512bw && has avx512vl && has avx512vbmi && has avx512_vbmi2; }; then
+if has avx2 && has bmi2 && has popcnt && ! { has avx512f && has avx512bw && has avx512vl && has avx512vbmi && has avx512_vbmi2; }; then
   # shellcheck disable=SC2086
   cmake -S "$root" -B "$root/build-avx512-model" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVGA13_AVX512_MODEL=ON \
     $python -DVGA13_BENCH=OFF >/dev/null

@@ -58,12 +58,12 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
     }
 #endif
     // Below avx2, a record drawn before comes from the RunSprite cache
-    // (run_cache.h): its image's rows 16 pixels a step where the level has
-    // the effect's (stretch_sse2.h; the rows near the page's end by the
-    // rows below), otherwise stretch by stretch from the image's opaque
-    // runs, but for a mirrored ripple: the stretches go in a RunSprite's
-    // order, right to left on the page, and a PackedSprite's pixels go left
-    // to right.
+    // (run_cache.h): by its image's opaque runs, stretch by stretch, where
+    // the level has no image rows for the effect; otherwise by those rows,
+    // 16 pixels a step (stretch_sse2.h), the rows near the page's end by the
+    // rows below. A mirrored ripple never takes the stretches: they go in a
+    // RunSprite's order, right to left on the page, where a PackedSprite's
+    // pixels go left to right.
     if (RunCacheEntry* rec =
             e.runCache ? runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)
                        : nullptr) {

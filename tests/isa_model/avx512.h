@@ -4,8 +4,9 @@
 // portable versions, and the few SIMDe lacks are written below, each
 // touching only the bytes its mask selects, as the instruction does. The
 // level's own code around them is built for AVX2, so such a build runs the
-// avx512 level on any CPU with AVX2, BMI2 and POPCNT. Included by driver/isa/avx512.h after
-// the compiler's <immintrin.h>, never by the shipped build.
+// avx512 level on any CPU with AVX2, BMI2 and POPCNT. Included by
+// driver/isa/avx512.h after the compiler's <immintrin.h>, never by the
+// shipped build.
 #pragma once
 
 #include <stdint.h>
