@@ -282,6 +282,7 @@ one_ink:
         add bx, [cs:tx_font]
         mov si, [bx + 2]
         add si, [cs:tx_font]                ; the bitmap
+        xor bx, bx                          ; BL alone indexes the ink tables below
         mov di, [cs:tx_line]
         add di, dx
         mov ch, [cs:tx_height]

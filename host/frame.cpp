@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/isa.h"
-
 #include "driver/isa/avx512.h"
+#include "host/isa.h"
 
 namespace vga13 {
 namespace {

@@ -240,6 +240,17 @@ TEST_P(Text, ColourZeroIsTransparent) {
   }
 }
 
+// Glyphs 8 wide in one ink (the other colour 0) take a path of their own,
+// and the font may lie anywhere in its segment for it as for the others.
+TEST_P(Text, OneInkGlyphsFromAFontAnywhereInItsSegment) {
+  for (uint16_t off : {uint16_t(0x0000), uint16_t(0x0100), uint16_t(0x5246), uint16_t(0xFE00)}) {
+    SCOPED_TRACE("font at offset " + std::to_string(off));
+    makeFont({8, 8, off});
+    check(putText("One ink\rand more lines"), 280, 20, 0x5A, 0);
+    check(putText("the other"), 3, 190, 0, 0x33);
+  }
+}
+
 // A font of height 0 draws nothing and its lines advance by 0, so text
 // wraps onto the same row again and again.
 TEST_P(Text, HeightZeroDrawsNothing) {
