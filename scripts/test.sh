@@ -36,9 +36,10 @@ ninja -C "$root/build-asan"
 flags=$(grep -m1 '^flags' /proc/cpuinfo || true)
 has() { case " $flags " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 if has avx2 && has bmi2 && has popcnt && ! { has avx512f && has avx512bw && has avx512vl && has avx512vbmi && has avx512_vbmi2; }; then
+  # (At -O1: the build takes 5 CPU minutes instead of 7, the tests as long.)
   # shellcheck disable=SC2086
-  cmake -S "$root" -B "$root/build-avx512-model" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVGA13_AVX512_MODEL=ON \
-    $python -DVGA13_BENCH=OFF >/dev/null
+  cmake -S "$root" -B "$root/build-avx512-model" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVGA13_AVX512_MODEL=ON $python -DVGA13_BENCH=OFF >/dev/null
   ninja -C "$root/build-avx512-model" vga13_tests vga13
   "$root/build-avx512-model/vga13_tests" --gtest_brief=1 --gtest_filter='*native_avx512*:Levels.*'
   "$root/build-avx512-model/vga13" soak 50000 --native-only --compare
