@@ -58,28 +58,27 @@ void drawPackedRows(Env& e, const SpriteClip& c, const Source& s, PixelStore& st
     }
 #endif
     // Below avx2, a record drawn before comes from the RunSprite cache
-    // (run_cache.h): by its image's opaque runs, stretch by stretch, where
-    // the level has no image rows for the effect; otherwise by those rows,
-    // 16 pixels a step (stretch_sse2.h), the rows near the page's end by the
-    // rows below. A mirrored ripple never takes the stretches: they go in a
+    // (run_cache.h): by its image's rows, 16 pixels a step, where the level
+    // has them for the effect (stretch_sse2.h; the rows near the page's end
+    // by the rows below), otherwise by its image's opaque runs, stretch by
+    // stretch. A mirrored ripple never takes the stretches: they go in a
     // RunSprite's order, right to left on the page, where a PackedSprite's
     // pixels go left to right.
     if (RunCacheEntry* rec =
             e.runCache ? runcache::findPacked(*e.runCache, s.at(c.sprite.off), c.sprite.seg, c.sprite.off, colors)
                        : nullptr) {
       constexpr bool kPageOrder = true;  // a PackedSprite's pixels go left to right on the page
-      if (!at_sse2::hasImageRows<F, Mirrored, kPageOrder>(e.isa) && rec->stretches &&
-          (F != Effect::Ripple || !Mirrored)) {
-        at_sse2::drawDecodedRows<F, Mirrored, true>(c, *rec, fast);
-        store.phase = uint16_t(fast.phase);
-        return;
-      }
       if (at_sse2::hasImageRows<F, Mirrored, kPageOrder>(e.isa)) {
         const uint32_t drawn = at_sse2::imageRowsAt<F, Mirrored, kPageOrder>(c, *rec, fast);
         uint16_t d = uint16_t(c.dest + drawn * kPageWidth);
         src = uint16_t(src + drawn * rowBytes);
         for (uint32_t row = drawn; row < c.rows; ++row, src = uint16_t(src + rowBytes), d = uint16_t(d + kPageWidth))
           packedRow<F, Mirrored>(s, swap, fast, colors, src, d, c.visible, col);
+        store.phase = uint16_t(fast.phase);
+        return;
+      }
+      if (rec->stretches && (F != Effect::Ripple || !Mirrored)) {
+        at_sse2::drawDecodedRows<F, Mirrored, true>(c, *rec, fast);
         store.phase = uint16_t(fast.phase);
         return;
       }
